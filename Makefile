@@ -1,0 +1,38 @@
+# Thin wrapper over CMake. `make run` builds the optimised solver and solves a bundled example;
+# `make test` builds the test flavour (assertions on) and the sanitizer flavour, runs the whole
+# suite in both, and runs the bounded fuzzing when clang is installed.
+
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+EXAMPLE ?= examples/sudoku-like.cnf
+
+.PHONY: run build test test-build test-asan fuzz bench clean
+
+build:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBRIVANE_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+
+# The solver's exit status encodes the answer (10 SAT, 20 UNSAT): both are a successful run.
+run: build
+	@./build/release/brivane $(EXAMPLE); status=$$?; \
+	  if [ $$status -ne 10 ] && [ $$status -ne 20 ] && [ $$status -ne 0 ]; then exit $$status; fi
+
+test-build:
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Testing
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Testing -DBRIVANE_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@bash tests/fuzz/run.sh
+
+test: test-build test-asan fuzz
+
+bench: build
+	python3 bench/bench.py --solver build/release/brivane bench/data
+
+clean:
+	rm -rf build

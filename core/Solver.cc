@@ -1,0 +1,152 @@
+// Construction of the solver, its command-line options and the creation of variables.
+#include "core/Solver.h"
+
+#include <cmath>
+
+namespace Ostrel {
+
+//=================================================================================================
+// Options, registered in this order before main runs.
+
+static const char* _cat = "CORE";
+
+static DoubleOption opt_step_size(_cat, "step-size", "Initial step size", 0.40, DoubleRange(0, false, 1, false));
+static DoubleOption opt_step_size_dec(_cat, "step-size-dec", "Step size decrement", 0.000001, DoubleRange(0, false, 1, false));
+static DoubleOption opt_min_step_size(_cat, "min-step-size", "Minimal step size", 0.06, DoubleRange(0, false, 1, false));
+static DoubleOption opt_var_decay(_cat, "var-decay", "The variable activity decay factor", 0.80, DoubleRange(0, false, 1, false));
+static DoubleOption opt_clause_decay(_cat, "cla-decay", "The clause activity decay factor", 0.999, DoubleRange(0, false, 1, false));
+static DoubleOption opt_random_var_freq(_cat, "rnd-freq",
+                                        "The frequency with which the decision heuristic tries to choose a random variable", 0,
+                                        DoubleRange(0, true, 1, true));
+static DoubleOption opt_random_seed(_cat, "rnd-seed", "Used by the random variable selection", 91648253,
+                                    DoubleRange(0, false, HUGE_VAL, false));
+static IntOption opt_ccmin_mode(_cat, "ccmin-mode", "Controls conflict clause minimization (0=none, 1=basic, 2=deep)", 2,
+                                IntRange(0, 2));
+static IntOption opt_phase_saving(_cat, "phase-saving", "Controls the level of phase saving (0=none, 1=limited, 2=full)", 2,
+                                  IntRange(0, 2));
+static BoolOption opt_rnd_init_act(_cat, "rnd-init", "Randomize the initial activity", false);
+static IntOption opt_restart_first(_cat, "rfirst", "The base restart interval", 100, IntRange(1, INT32_MAX));
+static DoubleOption opt_restart_inc(_cat, "rinc", "Restart interval increase factor", 2, DoubleRange(1, false, HUGE_VAL, false));
+static DoubleOption opt_garbage_frac(_cat, "gc-frac",
+                                     "The fraction of wasted memory allowed before a garbage collection is triggered", 0.20,
+                                     DoubleRange(0, false, HUGE_VAL, false));
+static IntOption opt_chrono(_cat, "chrono", "Controls if to perform chrono backtrack", 100, IntRange(-1, INT32_MAX));
+static IntOption opt_conf_to_chrono(_cat, "confl-to-chrono", "Controls number of conflicts to perform chrono backtrack", 4000,
+                                    IntRange(-1, INT32_MAX));
+
+//=================================================================================================
+// Construction.
+
+Solver::Solver()
+    : verbosity(0),
+      step_size(opt_step_size),
+      step_size_dec(opt_step_size_dec),
+      min_step_size(opt_min_step_size),
+      timer(5000),
+      var_decay(opt_var_decay),
+      clause_decay(opt_clause_decay),
+      random_seed(opt_random_seed),
+      VSIDS(false),
+      ccmin_mode(opt_ccmin_mode),
+      phase_saving(opt_phase_saving),
+      rnd_init_act(opt_rnd_init_act),
+      garbage_frac(opt_garbage_frac),
+      restart_first(opt_restart_first),
+      restart_inc(opt_restart_inc),
+
+      starts(0),
+      decisions(0),
+      rnd_decisions(0),
+      propagations(0),
+      conflicts(0),
+      conflicts_VSIDS(0),
+      clauses_literals(0),
+      learnts_literals(0),
+      max_literals(0),
+      tot_literals(0),
+
+      ok(true),
+      cla_inc(1),
+      var_inc(1),
+      watches_bin(WatcherDeleted(ca)),
+      watches(WatcherDeleted(ca)),
+      qhead(0),
+      simpDB_assigns(-1),
+      simpDB_props(0),
+      order_heap_CHB(VarOrderLt(activity_CHB)),
+      order_heap_VSIDS(VarOrderLt(activity_VSIDS)),
+      order_heap_distance(VarOrderLt(activity_distance)),
+      remove_satisfied(true),
+
+      core_lbd_cut(3),
+      global_lbd_sum(0),
+      lbd_queue(50),
+      next_T2_reduce(10000),
+      next_L_reduce(15000),
+
+      confl_to_chrono(opt_conf_to_chrono),
+      chrono(opt_chrono),
+
+      counter(0),
+      asynch_interrupt(0),
+      trailRecord(0),
+      curSimplify(1),
+      nbconfbeforesimplify(1000),
+      incSimplify(1000),
+
+      var_iLevel_inc(1),
+      my_var_decay(0.6),
+      DISTANCE(true)
+{
+    // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
+    // entry keeps every level a valid index.
+    seen2.push(0);
+    pathCs.push(0);
+}
+
+Solver::~Solver() {}
+
+//=================================================================================================
+// Variables.
+
+Var Solver::newVar(bool sign, bool dvar)
+{
+    int v = nVars();
+    watches_bin.init(mkLit(v, false));
+    watches_bin.init(mkLit(v, true));
+    watches.init(mkLit(v, false));
+    watches.init(mkLit(v, true));
+    assigns.push(l_Undef);
+    vardata.push(mkVarData(CRef_Undef, 0));
+    activity_CHB.push(0);
+    activity_VSIDS.push(rnd_init_act ? drand(random_seed) * 0.00001 : 0);
+    activity_distance.push(0);
+
+    picked.push(0);
+    conflicted.push(0);
+    almost_conflicted.push(0);
+    canceled.push(0);
+
+    seen.push(0);
+    seen2.push(0);
+    polarity.push(sign);
+    decision.push();
+    trail.capacity(v + 1);
+
+    var_iLevel_tmp.push(0);
+    pathCs.push(0);
+    setDecisionVar(v, dvar);
+    return v;
+}
+
+void Solver::setDecisionVar(Var v, bool b)
+{
+    decision[v] = b;
+    if (b && !order_heap_CHB.inHeap(v)) {
+        order_heap_CHB.insert(v);
+        order_heap_VSIDS.insert(v);
+        order_heap_distance.insert(v);
+    }
+}
+
+}  // namespace Ostrel

@@ -1,0 +1,355 @@
+// The CDCL solver: its complete state and the operations of one solving run. The methods are
+// implemented by concern: Solver.cc (construction, variables), Propagate.cc (assignment,
+// propagation, backtracking), Branching.cc (the three heuristics), ClauseDatabase.cc (adding,
+// removing, simplifying and collecting clauses), Analyze.cc (conflict analysis), Distance.cc
+// (distance bumping), Reduce.cc (learnt tiers), Vivify.cc (learnt clause vivification) and
+// Search.cc (the search loop and solve).
+#ifndef Ostrel_Solver_h
+#define Ostrel_Solver_h
+
+#include <csignal>
+#include <cstdint>
+
+#include "core/SolverTypes.h"
+#include "mtl/Alg.h"
+#include "mtl/Heap.h"
+#include "mtl/Vec.h"
+#include "utils/Options.h"
+
+namespace Ostrel {
+
+// Set by the SIGALRM handler; solve_ reads it after each search call to switch to VSIDS.
+extern volatile sig_atomic_t switch_mode;
+
+class Solver {
+public:
+    //---------------------------------------------------------------------------------------------
+    // Nested types.
+
+    struct VarData {
+        CRef reason;
+        int level;
+    };
+    static inline VarData mkVarData(CRef cr, int l)
+    {
+        VarData d = {cr, l};
+        return d;
+    }
+
+    struct Watcher {
+        CRef cref;
+        Lit blocker;
+        Watcher(CRef cr, Lit p) : cref(cr), blocker(p) {}
+        bool operator==(const Watcher& w) const { return cref == w.cref; }
+        bool operator!=(const Watcher& w) const { return cref != w.cref; }
+    };
+
+    struct WatcherDeleted {
+        const ClauseAllocator& ca;
+        explicit WatcherDeleted(const ClauseAllocator& _ca) : ca(_ca) {}
+        bool operator()(const Watcher& w) const { return ca[w.cref].mark() == 1; }
+    };
+
+    struct VarOrderLt {
+        const vec<double>& activity;
+        bool operator()(Var x, Var y) const { return activity[x] > activity[y]; }
+        explicit VarOrderLt(const vec<double>& act) : activity(act) {}
+    };
+
+    // Window of the most recent values with a running sum (the last 50 LBDs).
+    template <class T>
+    class MyQueue {
+    public:
+        int max_sz, q_sz;
+        int ptr;
+        int64_t sum;
+        vec<T> q;
+
+        explicit MyQueue(int sz) : max_sz(sz), q_sz(0), ptr(0), sum(0) { q.growTo(sz, 0); }
+        inline bool full() const { return q_sz == max_sz; }
+        inline T avg() const
+        {
+            assert(full());
+            return (T)(sum / q_sz);
+        }
+        inline void clear() { sum = 0, q_sz = 0, ptr = 0; }
+        void push(T e)
+        {
+            if (q_sz == max_sz) {
+                assert(ptr < max_sz);
+                sum -= q[ptr];
+            } else
+                q_sz++;
+            sum += e;
+            q[ptr++] = e;
+            if (ptr == max_sz) ptr = 0;
+        }
+    };
+
+    struct ConflictData {
+        ConflictData() : nHighestLevel(-1), bOnlyOneLitFromHighest(false) {}
+        int nHighestLevel;
+        bool bOnlyOneLitFromHighest;
+    };
+
+    //---------------------------------------------------------------------------------------------
+    // Construction and the public interface.
+
+    Solver();
+    virtual ~Solver();
+
+    Var newVar(bool polarity = true, bool dvar = true);
+    bool addClause_(vec<Lit>& ps);
+
+    bool simplify();
+    lbool solveLimited(const vec<Lit>& assumps);
+    bool okay() const { return ok; }
+
+    void setDecisionVar(Var v, bool b);
+
+    lbool value(Var x) const { return assigns[x]; }
+    lbool value(Lit p) const { return assigns[var(p)] ^ sign(p); }
+    lbool modelValue(Var x) const { return model[x]; }
+    lbool modelValue(Lit p) const { return model[var(p)] ^ sign(p); }
+    int nAssigns() const { return trail.size(); }
+    int nClauses() const { return clauses.size(); }
+    int nLearnts() const { return learnts_core.size() + learnts_tier2.size() + learnts_local.size(); }
+    int nVars() const { return vardata.size(); }
+
+    void interrupt() { asynch_interrupt = 1; }
+
+    virtual void garbageCollect();
+    void checkGarbage(double gf);
+    void checkGarbage();
+
+    //---------------------------------------------------------------------------------------------
+    // State, in declaration order.
+
+    vec<lbool> model;  // satisfying assignment after l_True
+    vec<Lit> conflict; // final conflict over assumptions (always empty here)
+
+    int verbosity;
+    double step_size;
+    double step_size_dec;
+    double min_step_size;
+    int timer;
+    double var_decay;
+    double clause_decay;
+    double random_seed;
+    bool VSIDS;
+    int ccmin_mode;
+    int phase_saving;
+    bool rnd_init_act;
+    double garbage_frac;
+    int restart_first;
+    double restart_inc;
+
+    uint64_t starts, decisions, rnd_decisions, propagations, conflicts, conflicts_VSIDS;
+    uint64_t clauses_literals, learnts_literals, max_literals, tot_literals;
+
+    vec<uint32_t> picked;
+    vec<uint32_t> conflicted;
+    vec<uint32_t> almost_conflicted;
+    vec<uint32_t> canceled;
+
+    bool ok;
+    vec<CRef> clauses;
+    vec<CRef> learnts_core;
+    vec<CRef> learnts_tier2;
+    vec<CRef> learnts_local;
+    double cla_inc;
+    vec<double> activity_CHB;
+    vec<double> activity_VSIDS;
+    vec<double> activity_distance;
+    double var_inc;
+    OccLists<Lit, vec<Watcher>, WatcherDeleted> watches_bin;
+    OccLists<Lit, vec<Watcher>, WatcherDeleted> watches;
+    vec<lbool> assigns;
+    vec<char> polarity;
+    vec<char> decision;
+    vec<Lit> trail;
+    vec<int> trail_lim;
+    vec<VarData> vardata;
+    int qhead;
+    int simpDB_assigns;
+    int64_t simpDB_props;
+    vec<Lit> assumptions;
+    Heap<VarOrderLt> order_heap_CHB, order_heap_VSIDS, order_heap_distance;
+    bool remove_satisfied;
+
+    int core_lbd_cut;
+    float global_lbd_sum;
+    MyQueue<int> lbd_queue;
+    uint64_t next_T2_reduce, next_L_reduce;
+
+    ClauseAllocator ca;
+
+    int confl_to_chrono;
+    int chrono;
+
+    vec<char> seen;
+    vec<Lit> analyze_stack;
+    vec<Lit> analyze_toclear;
+    vec<Lit> add_tmp;
+    vec<uint64_t> seen2;
+    uint64_t counter;
+
+    volatile sig_atomic_t asynch_interrupt;
+
+    int trailRecord;
+    vec<Lit> simp_learnt_clause;
+    int64_t curSimplify;
+    int nbconfbeforesimplify;
+    int incSimplify;
+
+    vec<double> var_iLevel_tmp;
+    vec<int> pathCs;
+    double var_iLevel_inc;
+    vec<Lit> involved_lits;
+    double my_var_decay;
+    bool DISTANCE;
+
+    // Scratch of collectFirstUIP: one increment per distance, kept to avoid a per-conflict
+    // allocation.
+    vec<double> level_incs;
+
+    //---------------------------------------------------------------------------------------------
+    // Branching (Branching.cc).
+
+    Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }
+    void insertVarOrder(Var x);
+    Lit pickBranchLit();
+    void rebuildOrderHeap();
+    void varDecayActivity();
+    void varBumpActivity(Var v, double mult);
+
+    //---------------------------------------------------------------------------------------------
+    // Assignment, propagation, backtracking (Propagate.cc).
+
+    void newDecisionLevel() { trail_lim.push(trail.size()); }
+    void uncheckedEnqueue(Lit p, int level = 0, CRef from = CRef_Undef);
+    CRef propagate();
+    void cancelUntil(int level);
+    ConflictData FindConflictLevel(CRef cind);
+    bool locked(const Clause& c) const;
+
+    //---------------------------------------------------------------------------------------------
+    // Clause database (ClauseDatabase.cc).
+
+    void attachClause(CRef cr);
+    void detachClause(CRef cr, bool strict = false);
+    void removeClause(CRef cr);
+    bool satisfied(const Clause& c) const;
+    bool removed(CRef cr) const { return ca[cr].mark() == 1; }
+    void removeSatisfied(vec<CRef>& cs);
+    void safeRemoveSatisfied(vec<CRef>& cs, unsigned valid_mark);
+    void relocAll(ClauseAllocator& to);
+
+    //---------------------------------------------------------------------------------------------
+    // Conflict analysis (Analyze.cc).
+
+    void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& out_lbd, int& max);
+    bool litRedundant(Lit p, uint32_t abstract_levels);
+    bool binResMinimize(vec<Lit>& out_learnt);
+    uint32_t abstractLevel(Var x) const { return 1u << (level(x) & 31); }
+    template <class V>
+    int computeLBD(const V& c);
+    template <class V>
+    int computeLBD2(const V& c, int& max);
+    void claBumpActivity(Clause& c);
+
+    //---------------------------------------------------------------------------------------------
+    // Distance bumping (Distance.cc).
+
+    bool collectFirstUIP(CRef confl);
+
+    //---------------------------------------------------------------------------------------------
+    // Learnt tiers (Reduce.cc).
+
+    struct reduceDB_lt {
+        ClauseAllocator& ca;
+        explicit reduceDB_lt(ClauseAllocator& ca_) : ca(ca_) {}
+        bool operator()(CRef x, CRef y) const;
+    };
+    void reduceDB();
+    void reduceDB_Tier2();
+    void claDecayActivity() { cla_inc *= (1 / clause_decay); }
+
+    //---------------------------------------------------------------------------------------------
+    // Learnt clause vivification (Vivify.cc).
+
+    bool simplifyAll();
+    bool simplifyLearnt_core();
+    bool simplifyLearnt_tier2();
+    void simplifyLearnt(Clause& c);
+    CRef simplePropagate();
+    void simpleUncheckEnqueue(Lit p, CRef from = CRef_Undef);
+    void simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl);
+    void cancelUntilTrailRecord();
+
+    //---------------------------------------------------------------------------------------------
+    // Search (Search.cc).
+
+    lbool search(int& nof_conflicts);
+    lbool solve_();
+    static double luby(double y, int x);
+
+    //---------------------------------------------------------------------------------------------
+    // Small helpers.
+
+    int decisionLevel() const { return trail_lim.size(); }
+    CRef reason(Var x) const { return vardata[x].reason; }
+    int level(Var x) const { return vardata[x].level; }
+
+    // Pseudo-random number in [0, 1); advances the seed in place.
+    static inline double drand(double& seed)
+    {
+        seed *= 1389796;
+        int q = (int)(seed / 2147483647);
+        seed -= (double)q * 2147483647;
+        return seed / 2147483647;
+    }
+};
+
+//-------------------------------------------------------------------------------------------------
+// The two LBD counts: distinct non-zero levels, stamped in seen2 so nothing needs clearing.
+
+template <class V>
+inline int Solver::computeLBD(const V& c)
+{
+    int lbd = 0;
+
+    counter++;
+    for (int i = 0; i < c.size(); i++) {
+        int l = level(var(c[i]));
+        if (l != 0 && seen2[l] != counter) {
+            seen2[l] = counter;
+            lbd++;
+        }
+    }
+
+    return lbd;
+}
+
+template <class V>
+inline int Solver::computeLBD2(const V& c, int& max)
+{
+    int lbd = 0;
+    max = 0;
+
+    counter++;
+    for (int i = 0; i < c.size(); i++) {
+        int l = level(var(c[i]));
+        if (l > max) max = l;
+        if (l != 0 && seen2[l] != counter) {
+            seen2[l] = counter;
+            lbd++;
+        }
+    }
+
+    return lbd;
+}
+
+}  // namespace Ostrel
+
+#endif

@@ -1,0 +1,83 @@
+#include "utils/Options.h"
+
+#include "mtl/Sort.h"
+#include "utils/ParseUtils.h"
+
+namespace Ostrel {
+
+void optionValueError(const char* value_text, const char* name, bool too_large)
+{
+    fprintf(stderr, "ERROR! value <%s> is too %s for option \"%s\".\n", value_text, too_large ? "large" : "small", name);
+    exit(1);
+}
+
+// Walks the arguments once: options consume theirs, help switches print and exit, the rest
+// (positional arguments) is kept in order at the front of argv.
+void parseOptions(int& argc, char** argv, bool strict)
+{
+    int i, j;
+    for (i = j = 1; i < argc; i++) {
+        const char* str = argv[i];
+        if (match(str, "--") && match(str, Option::getHelpPrefixString()) && match(str, "help")) {
+            if (*str == '\0')
+                printUsageAndExit(argc, argv);
+            else if (match(str, "-verb"))
+                printUsageAndExit(argc, argv, true);
+        } else {
+            bool parsed_ok = false;
+
+            for (int k = 0; !parsed_ok && k < Option::getOptionList().size(); k++) {
+                parsed_ok = Option::getOptionList()[k]->parse(argv[i]);
+            }
+
+            if (!parsed_ok) {
+                if (strict && argv[i][0] == '-') {
+                    // The flag is shown without its leading dash.
+                    fprintf(stderr, "ERROR! Unknown flag \"%s\". Use '--%shelp' for help.\n", argv[i] + 1,
+                            Option::getHelpPrefixString());
+                    exit(1);
+                } else
+                    argv[j++] = argv[i];
+            }
+        }
+    }
+
+    argc -= (i - j);
+}
+
+void setUsageHelp(const char* str) { Option::getUsageString() = str; }
+void setHelpPrefixStr(const char* str) { Option::getHelpPrefixString() = str; }
+
+void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
+{
+    const char* usage = Option::getUsageString();
+    if (usage != nullptr) fprintf(stderr, usage, argv[0]);
+
+    sort(Option::getOptionList(), Option::OptionLt());
+
+    const char* prev_cat = nullptr;
+    const char* prev_type = nullptr;
+
+    for (int i = 0; i < Option::getOptionList().size(); i++) {
+        const char* cat = Option::getOptionList()[i]->category;
+        const char* type = Option::getOptionList()[i]->type_name;
+
+        if (prev_cat == nullptr || strcmp(cat, prev_cat) != 0)
+            fprintf(stderr, "\n%s OPTIONS:\n\n", cat);
+        else if (prev_type == nullptr || strcmp(type, prev_type) != 0)
+            fprintf(stderr, "\n");
+
+        Option::getOptionList()[i]->help(verbose);
+
+        prev_cat = cat;
+        prev_type = type;
+    }
+
+    fprintf(stderr, "\nHELP OPTIONS:\n\n");
+    fprintf(stderr, "  --%shelp        Print help message.\n", Option::getHelpPrefixString());
+    fprintf(stderr, "  --%shelp-verb   Print verbose help message.\n", Option::getHelpPrefixString());
+    fprintf(stderr, "\n");
+    exit(0);
+}
+
+}  // namespace Ostrel

@@ -1,0 +1,257 @@
+// Typed command-line options that register themselves in one process-wide list, the parser
+// that lets them consume their arguments, and the help output grouped by category and type.
+#ifndef Ostrel_Options_h
+#define Ostrel_Options_h
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "mtl/Sort.h"
+#include "mtl/Vec.h"
+#include "utils/ParseUtils.h"
+
+namespace Ostrel {
+
+void parseOptions(int& argc, char** argv, bool strict = false);
+[[noreturn]] void printUsageAndExit(int argc, char** argv, bool verbose = false);
+void setUsageHelp(const char* str);
+void setHelpPrefixStr(const char* str);
+
+class Option {
+protected:
+    const char* name;
+    const char* description;
+    const char* category;
+    const char* type_name;
+
+    static vec<Option*>& getOptionList()
+    {
+        static vec<Option*> options;
+        return options;
+    }
+    static const char*& getUsageString()
+    {
+        static const char* usage_str = nullptr;
+        return usage_str;
+    }
+    static const char*& getHelpPrefixString()
+    {
+        static const char* help_prefix_str = "";
+        return help_prefix_str;
+    }
+
+    // Help order: by category, then by type name; names are not compared.
+    struct OptionLt {
+        bool operator()(const Option* x, const Option* y)
+        {
+            int test1 = strcmp(x->category, y->category);
+            return test1 < 0 || (test1 == 0 && strcmp(x->type_name, y->type_name) < 0);
+        }
+    };
+
+    Option(const char* name_, const char* desc_, const char* cate_, const char* type_)
+        : name(name_), description(desc_), category(cate_), type_name(type_)
+    {
+        getOptionList().push(this);
+    }
+
+public:
+    virtual ~Option() {}
+
+    virtual bool parse(const char* str) = 0;
+    virtual void help(bool verbose = false) = 0;
+
+    const char* optionName() const { return name; }
+
+    friend void parseOptions(int& argc, char** argv, bool strict);
+    friend void printUsageAndExit(int argc, char** argv, bool verbose);
+    friend void setUsageHelp(const char* str);
+    friend void setHelpPrefixStr(const char* str);
+};
+
+//-------------------------------------------------------------------------------------------------
+
+struct IntRange {
+    int begin;
+    int end;
+    IntRange(int b, int e) : begin(b), end(e) {}
+};
+
+struct DoubleRange {
+    double begin;
+    double end;
+    bool begin_inclusive;
+    bool end_inclusive;
+    DoubleRange(double b, bool binc, double e, bool einc) : begin(b), end(e), begin_inclusive(binc), end_inclusive(einc) {}
+};
+
+[[noreturn]] void optionValueError(const char* value_text, const char* name, bool too_large);
+
+//-------------------------------------------------------------------------------------------------
+
+class DoubleOption : public Option {
+protected:
+    DoubleRange range;
+    double value;
+
+public:
+    DoubleOption(const char* c, const char* n, const char* d, double def = double(),
+                 DoubleRange r = DoubleRange(-HUGE_VAL, false, HUGE_VAL, false))
+        : Option(n, d, c, "<double>"), range(r), value(def)
+    {
+    }
+
+    operator double(void) const { return value; }
+    operator double&(void) { return value; }
+    DoubleOption& operator=(double x)
+    {
+        value = x;
+        return *this;
+    }
+
+    bool parse(const char* str) override
+    {
+        const char* span = str;
+
+        if (!match(span, "-") || !match(span, name) || !match(span, "=")) return false;
+
+        char* end;
+        double tmp = strtod(span, &end);
+
+        // A value that reads as not-a-number would pass every bound test: reject it.
+        if (std::isnan(tmp) || tmp > range.end || (tmp == range.end && !range.end_inclusive))
+            optionValueError(span, name, true);
+        else if (tmp < range.begin || (tmp == range.begin && !range.begin_inclusive))
+            optionValueError(span, name, false);
+
+        value = tmp;
+        return true;
+    }
+
+    void help(bool verbose = false) override
+    {
+        fprintf(stderr, "  -%-12s = %-8s %c%4.2g .. %4.2g%c (default: %g)\n", name, type_name,
+                range.begin_inclusive ? '[' : '(', range.begin, range.end, range.end_inclusive ? ']' : ')', value);
+        if (verbose) {
+            fprintf(stderr, "\n        %s\n", description);
+            fprintf(stderr, "\n");
+        }
+    }
+};
+
+//-------------------------------------------------------------------------------------------------
+
+class IntOption : public Option {
+protected:
+    IntRange range;
+    int32_t value;
+
+public:
+    IntOption(const char* c, const char* n, const char* d, int32_t def = int32_t(),
+              IntRange r = IntRange(INT32_MIN, INT32_MAX))
+        : Option(n, d, c, "<int32>"), range(r), value(def)
+    {
+    }
+
+    operator int32_t(void) const { return value; }
+    operator int32_t&(void) { return value; }
+    IntOption& operator=(int32_t x)
+    {
+        value = x;
+        return *this;
+    }
+
+    bool parse(const char* str) override
+    {
+        const char* span = str;
+
+        if (!match(span, "-") || !match(span, name) || !match(span, "=")) return false;
+
+        char* end;
+        // Read wider than 32 bits so that an out-of-range text is reported, not wrapped.
+        long long tmp = strtoll(span, &end, 10);
+
+        if (tmp > range.end)
+            optionValueError(span, name, true);
+        else if (tmp < range.begin)
+            optionValueError(span, name, false);
+
+        value = (int32_t)tmp;
+        return true;
+    }
+
+    void help(bool verbose = false) override
+    {
+        fprintf(stderr, "  -%-12s = %-8s [", name, type_name);
+        if (range.begin == INT32_MIN)
+            fprintf(stderr, "imin");
+        else
+            fprintf(stderr, "%4d", range.begin);
+
+        fprintf(stderr, " .. ");
+        if (range.end == INT32_MAX)
+            fprintf(stderr, "imax");
+        else
+            fprintf(stderr, "%4d", range.end);
+
+        fprintf(stderr, "] (default: %d)\n", value);
+        if (verbose) {
+            fprintf(stderr, "\n        %s\n", description);
+            fprintf(stderr, "\n");
+        }
+    }
+};
+
+//-------------------------------------------------------------------------------------------------
+
+class BoolOption : public Option {
+    bool value;
+
+public:
+    BoolOption(const char* c, const char* n, const char* d, bool v) : Option(n, d, c, "<bool>"), value(v) {}
+
+    operator bool(void) const { return value; }
+    operator bool&(void) { return value; }
+    BoolOption& operator=(bool b)
+    {
+        value = b;
+        return *this;
+    }
+
+    bool parse(const char* str) override
+    {
+        const char* span = str;
+
+        if (match(span, "-")) {
+            bool b = !match(span, "no-");
+
+            if (strcmp(span, name) == 0) {
+                value = b;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    void help(bool verbose = false) override
+    {
+        fprintf(stderr, "  -%s, -no-%s", name, name);
+
+        for (uint32_t i = 0; i < 32 - strlen(name) * 2; i++) fprintf(stderr, " ");
+
+        fprintf(stderr, " ");
+        fprintf(stderr, "(default: %s)\n", value ? "on" : "off");
+        if (verbose) {
+            fprintf(stderr, "\n        %s\n", description);
+            fprintf(stderr, "\n");
+        }
+    }
+};
+
+}  // namespace Ostrel
+
+#endif

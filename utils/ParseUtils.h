@@ -1,0 +1,182 @@
+// Buffered byte source over a zlib stream (plain and gzip files read alike) and the lexical
+// helpers shared by the DIMACS reader and the model checker.
+#ifndef Ostrel_ParseUtils_h
+#define Ostrel_ParseUtils_h
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <zlib.h>
+
+#include "mtl/XAlloc.h"
+
+namespace Ostrel {
+
+//-------------------------------------------------------------------------------------------------
+// Syntax errors end the process. A test or fuzz target may install a hook that leaves by an
+// exception instead, so that it can observe the error; the program never installs one.
+
+extern void (*syntax_error_hook)(int status);
+
+[[noreturn]] void syntaxErrorExit(int status);
+
+// Raised when the byte source reports a read error (a directory, a truncated or corrupt gzip
+// stream): the input is not whole, so it must not be taken for the formula.
+struct StreamReadError {};
+
+//-------------------------------------------------------------------------------------------------
+// A look-ahead buffer of 1 MiB over a gzip stream handle (not owned).
+
+static const int buffer_size = 1048576;
+
+class StreamBuffer {
+    gzFile in;
+    unsigned char* buf;
+    int pos;
+    int size;
+    bool failed_;
+
+    void assureLookahead()
+    {
+        if (pos >= size) {
+            pos = 0;
+            size = gzread(in, buf, sizeof(*buf) * buffer_size);
+            if (size <= 0) checkError();
+        }
+    }
+
+    // A negative count, or an error state at the end of a compressed stream, is a read error.
+    void checkError()
+    {
+        if (size < 0) {
+            size = 0;
+            failed_ = true;
+        } else {
+            int errnum = Z_OK;
+            gzerror(in, &errnum);
+            if (errnum != Z_OK) failed_ = true;
+        }
+    }
+
+    StreamBuffer(const StreamBuffer&) = delete;
+    StreamBuffer& operator=(const StreamBuffer&) = delete;
+
+public:
+    explicit StreamBuffer(gzFile i) : in(i), buf(nullptr), pos(0), size(0), failed_(false)
+    {
+        buf = (unsigned char*)xrealloc(nullptr, buffer_size);
+        assureLookahead();
+    }
+    ~StreamBuffer() { ::free(buf); }
+
+    int operator*() const { return (pos >= size) ? EOF : buf[pos]; }
+    void operator++()
+    {
+        pos++;
+        assureLookahead();
+    }
+    int position() const { return pos; }
+    bool failed() const { return failed_; }
+};
+
+// The same interface over bytes in memory; used where the input is not a stream (fuzzing).
+class MemoryBuffer {
+    const unsigned char* data;
+    size_t len;
+    size_t pos;
+
+public:
+    MemoryBuffer(const uint8_t* d, size_t n) : data(d), len(n), pos(0) {}
+    int operator*() const { return (pos >= len) ? EOF : data[pos]; }
+    void operator++() { pos++; }
+    bool failed() const { return false; }
+};
+
+//-------------------------------------------------------------------------------------------------
+// Lexical helpers.
+
+template <class B>
+static inline bool isEof(B& in)
+{
+    return *in == EOF;
+}
+
+template <class B>
+static inline void skipWhitespace(B& in)
+{
+    while ((*in >= 9 && *in <= 13) || *in == 32) ++in;
+}
+
+template <class B>
+static inline void skipLine(B& in)
+{
+    for (;;) {
+        if (isEof(in)) return;
+        if (*in == '\n') {
+            ++in;
+            return;
+        }
+        ++in;
+    }
+}
+
+// Reports an unexpected byte: a read error when the source failed (the byte is then only the
+// end of what could be read), otherwise a syntax error with status 3.
+template <class B>
+[[noreturn]] static void unexpectedChar(B& in, FILE* stream, const char* prefix)
+{
+    if (in.failed()) throw StreamReadError();
+    fprintf(stream, "%sPARSE ERROR! Unexpected char: %c\n", prefix, *in);
+    syntaxErrorExit(3);
+}
+
+// Magnitude bounds of parseInt: any 32-bit number, or a literal whose code 2*var+1 fits.
+static const int64_t int32_magnitude = 2147483647;
+static const int64_t literal_magnitude = 1073741824;
+
+// Reads one signed decimal number. A number beyond 'limit' in magnitude (-2^31 allowed for
+// the 32-bit bound) is a syntax error at the digit that passes it, never a wrapped value.
+template <class B>
+static int parseInt(B& in, int64_t limit = int32_magnitude)
+{
+    int64_t val = 0;
+    bool neg = false;
+    skipWhitespace(in);
+    if (*in == '-')
+        neg = true, ++in;
+    else if (*in == '+')
+        ++in;
+    if (*in < '0' || *in > '9') unexpectedChar(in, stderr, "");
+    const int64_t bound = (neg && limit == int32_magnitude) ? limit + 1 : limit;
+    while (*in >= '0' && *in <= '9') {
+        val = val * 10 + (*in - '0');
+        if (val > bound) unexpectedChar(in, stderr, "");
+        ++in;
+    }
+    return (int)(neg ? -val : val);
+}
+
+// Matches text character by character, advancing after each match; stops at a mismatch.
+template <class B>
+static bool eagerMatch(B& in, const char* str)
+{
+    for (; *str != '\0'; ++str, ++in)
+        if (*str != *in) return false;
+    return true;
+}
+
+// Prefix match on a C string: on success the position moves past the text.
+static inline bool match(const char*& in, const char* str)
+{
+    int i;
+    for (i = 0; str[i] != '\0'; i++)
+        if (in[i] != str[i]) return false;
+
+    in += i;
+    return true;
+}
+
+}  // namespace Ostrel
+
+#endif

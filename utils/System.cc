@@ -1,0 +1,7 @@
+#include "utils/System.h"
+
+namespace Ostrel {
+
+double memUsed() { return 0; }
+
+}  // namespace Ostrel
