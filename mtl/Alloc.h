@@ -45,23 +45,23 @@ public:
 
     T& operator[](Ref r)
     {
-        assert(r >= 0 && r < sz);
+        assert(r < sz);
         return memory[r];
     }
     const T& operator[](Ref r) const
     {
-        assert(r >= 0 && r < sz);
+        assert(r < sz);
         return memory[r];
     }
 
     T* lea(Ref r)
     {
-        assert(r >= 0 && r < sz);
+        assert(r < sz);
         return &memory[r];
     }
     const T* lea(Ref r) const
     {
-        assert(r >= 0 && r < sz);
+        assert(r < sz);
         return &memory[r];
     }
     Ref ael(const T* t)
