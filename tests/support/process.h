@@ -1,0 +1,103 @@
+// Running a program as a child process for end-to-end tests: its standard input is fed from
+// a string (or kept open for the caller to write later), its standard output and error are
+// collected without deadlock, and a signal can be sent while it runs.
+#ifndef TESTS_SUPPORT_PROCESS_H
+#define TESTS_SUPPORT_PROCESS_H
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct RunResult {
+    int status;  // exit status, or 128+signal if killed
+    std::string out;
+    std::string err;
+    bool timed_out = false;  // the child was killed because it ran past its time limit
+};
+
+// A started child process. args[0] is the path of the executable; no PATH search is done.
+// Standard output and standard error are read by background threads, so the caller may write
+// to the child's standard input, wait or send signals in any order.
+class ChildProcess {
+public:
+    // cwd: working directory of the child ("" keeps the current one). stdout_tty: connect the
+    // child's standard output to a pseudo-terminal (raw mode, no newline translation) instead
+    // of a pipe, so its C stdio is line-buffered and output written just before an _exit is
+    // not lost.
+    explicit ChildProcess(const std::vector<std::string>& args, const std::string& cwd = "", bool stdout_tty = false);
+    ~ChildProcess();  // kills the child if it still runs
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Writes all of data to the child's standard input; false if the child closed it.
+    bool writeStdin(const std::string& data);
+    void closeStdin();
+
+    void sendSignal(int sig);
+
+    // Waits until the standard output received so far contains text; false after timeout or
+    // when the output ended without it.
+    bool waitForOutput(const std::string& text, double timeout_seconds);
+    std::string outputSoFar();
+
+    // Closes standard input if still open, waits for the child to end (killing it with SIGKILL
+    // after timeout_seconds) and returns everything it wrote.
+    RunResult wait(int timeout_seconds = 120);
+
+private:
+    void readerLoop(int fd, std::string* sink, bool* done);
+
+    pid_t pid_ = -1;
+    int stdin_fd_ = -1;
+    int stdout_fd_ = -1;
+    int stderr_fd_ = -1;
+    bool finished_ = false;
+    RunResult result_{0, "", "", false};
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::string out_, err_;
+    bool out_done_ = false, err_done_ = false;
+    std::thread out_thread_, err_thread_;
+};
+
+// Runs args to completion with stdin_data as standard input (closed after it is written).
+RunResult runProgram(const std::vector<std::string>& args, const std::string& stdin_data = "",
+                     const std::string& cwd = "", int timeout_seconds = 120);
+
+// Like runProgram, but sends sig after_seconds after the start. With keep_stdin_open the
+// standard input stays open (the child blocks reading it) until the signal has been sent.
+// With stdout_tty the child's standard output is a pseudo-terminal (see ChildProcess).
+RunResult runProgramWithSignal(const std::vector<std::string>& args, const std::string& stdin_data, int sig,
+                               double after_seconds, bool keep_stdin_open = false, bool stdout_tty = false,
+                               const std::string& cwd = "", int timeout_seconds = 120);
+
+// Whole file contents; throws std::runtime_error when it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& contents);
+
+// A fresh private directory under $TMPDIR (or /tmp); the caller owns it.
+std::string makeTempDir();
+
+// A temporary directory removed with its contents when the object goes away.
+class TempDir {
+public:
+    TempDir() : path_(makeTempDir()) {}
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+#endif
