@@ -89,8 +89,9 @@ void RegionAllocator<T>::capacity(uint32_t min_cap)
 {
     if (cap >= min_cap) return;
 
-    uint32_t prev_cap = cap;
     while (cap < min_cap) {
+        // Each step is tested on its own: a step that wraps lands below its own start.
+        uint32_t prev_cap = cap;
         uint32_t delta = ((cap >> 1) + (cap >> 3) + 2) & ~1u;
         cap += delta;
         if (cap <= prev_cap) throw OutOfMemoryException();

@@ -2,6 +2,7 @@
 #ifndef Ostrel_Vec_h
 #define Ostrel_Vec_h
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstdint>
@@ -22,12 +23,6 @@ class vec {
 
     vec(const vec&) = delete;
     vec& operator=(const vec&) = delete;
-
-    static inline int imax(int x, int y)
-    {
-        int mask = (y - x) >> (sizeof(int) * 8 - 1);
-        return (x & mask) + (y & (~mask));
-    }
 
 public:
     vec() : data(nullptr), sz(0), cap(0) {}
@@ -107,9 +102,10 @@ template <class T>
 void vec<T>::capacity(int min_cap)
 {
     if (cap >= min_cap) return;
-    int add = imax((min_cap - cap + 1) & ~1, ((cap >> 1) + 2) & ~1);
+    // 64-bit so that a request near INT_MAX is refused instead of overflowing the arithmetic.
+    int64_t add = std::max<int64_t>(((int64_t)min_cap - cap + 1) & ~(int64_t)1, ((cap >> 1) + 2) & ~1);
     if (add > INT_MAX - cap) throw OutOfMemoryException();
-    int new_cap = cap + add;
+    int new_cap = cap + (int)add;
     void* mem = ::realloc((void*)data, (size_t)new_cap * sizeof(T));
     if (mem == nullptr) throw OutOfMemoryException();
     data = (T*)mem;
