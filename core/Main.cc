@@ -1,1 +1,234 @@
-int main() { return 0; }
+// The program entry: options, resource limits, signal handling, reading the formula, solving,
+// the statistics, the model check, the answer line and the result file.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "core/Dimacs.h"
+#include "core/ResultFile.h"
+#include "core/Solver.h"
+#include "utils/Options.h"
+#include "utils/ParseUtils.h"
+#include "utils/System.h"
+
+using namespace Ostrel;
+
+//=================================================================================================
+
+static Solver* solver = nullptr;
+
+void printStats(Solver& s)
+{
+    double cpu_time = cpuTime();
+    float rnd_share = (float)s.rnd_decisions * 100 / (float)s.decisions;
+    printf("c restarts              : {%lu}\n", (unsigned long)s.starts);
+    printf("c conflicts             : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.conflicts, s.conflicts / cpu_time);
+    printf("c decisions             : {%-12lu}   (%4.2f %% random) (%.0f /sec)\n", (unsigned long)s.decisions,
+           (double)rnd_share, s.decisions / cpu_time);
+    printf("c propagations          : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.propagations,
+           s.propagations / cpu_time);
+    printf("c conflict literals     : %-12lu   (%4.2f %% deleted)\n", (unsigned long)s.tot_literals,
+           (double)((s.max_literals - s.tot_literals) * 100) / (double)s.max_literals);
+    printf("c CPU time              : {%g} s\n", cpu_time);
+}
+
+// While the formula is read there is no search to stop: report and leave at once.
+static void SIGINT_exit(int signum)
+{
+    printf("\n");
+    printf("c *** INTERRUPTED ***\n");
+    if (solver != nullptr && solver->verbosity > 0) {
+        printStats(*solver);
+        printf("\n");
+        printf("c *** INTERRUPTED ***\n");
+    }
+    _exit(1);
+}
+
+// While solving, only raise the flag; the search stops at its next check.
+static void SIGINT_interrupt(int signum)
+{
+    if (solver != nullptr) solver->interrupt();
+}
+
+//=================================================================================================
+
+static const rlim_t no_limit = 2147483647;
+
+// Lowers the soft limit of a resource to 'wanted' unless a finite hard limit is already at or
+// below it. Returns false when the system refused the change.
+static bool lowerSoftLimit(int resource, rlim_t wanted)
+{
+    rlimit rl;
+    getrlimit(resource, &rl);
+    if (rl.rlim_max == RLIM_INFINITY || wanted < rl.rlim_max) {
+        rl.rlim_cur = wanted;
+        if (setrlimit(resource, &rl) == -1) return false;
+    }
+    return true;
+}
+
+// Grows the stack mapping before the address-space limit is set, so that a deep call later on
+// does not need new address space when memory is already short.
+__attribute__((noinline)) static void reserveStack()
+{
+    volatile char area[1 << 20];
+    for (size_t i = 0; i < sizeof(area); i += 4096) area[i] = 0;
+}
+
+// Opens the input as in the first reading: the path, or descriptor 0 when there is none.
+static gzFile openInput(int argc, char** argv)
+{
+    return (argc == 1) ? gzdopen(0, "rb") : gzopen(argv[1], "rb");
+}
+
+// A stream that failed for want of memory is an out-of-memory condition, not a bad input.
+static void rethrowIfOutOfMemory(gzFile in)
+{
+    int errnum = Z_OK;
+    gzerror(in, &errnum);
+    if (errnum == Z_MEM_ERROR) throw OutOfMemoryException();
+}
+
+static const char* inputName(int argc, char** argv) { return (argc == 1) ? "<stdin>" : argv[1]; }
+
+static const char* const rule = "c ===============================================================================\n";
+
+//=================================================================================================
+
+int main(int argc, char** argv)
+{
+    try {
+        setUsageHelp("USAGE: %s [options] <input-file> <result-output-file>\n\n  where input may be either in plain or gzipped DIMACS.\n");
+        printf("c This is Brivane.\n");
+
+        IntOption verb("MAIN", "verb", "Verbosity level (0=silent, 1=some, 2=more).", 1, IntRange(0, 2));
+        IntOption cpu_lim("MAIN", "cpu-lim", "Limit on CPU time allowed in seconds.\n", INT32_MAX, IntRange(0, INT32_MAX));
+        IntOption mem_lim("MAIN", "mem-lim", "Limit on memory usage in megabytes.\n", INT32_MAX, IntRange(0, INT32_MAX));
+
+        parseOptions(argc, argv, true);
+
+        Solver S;
+        double initial_time = cpuTime();
+
+        S.verbosity = verb;
+        solver = &S;
+
+        signal(SIGINT, SIGINT_exit);
+        signal(SIGXCPU, SIGINT_exit);
+
+        if ((rlim_t)(int)cpu_lim != no_limit && !lowerSoftLimit(RLIMIT_CPU, (rlim_t)(int)cpu_lim))
+            printf("c WARNING! Could not set resource limit: CPU-time.\n");
+
+        if ((rlim_t)(int)mem_lim != no_limit) {
+            reserveStack();
+            rlim_t new_mem_lim = (rlim_t)(uint64_t)(int)mem_lim * 1024 * 1024;
+            if (!lowerSoftLimit(RLIMIT_AS, new_mem_lim)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
+        }
+
+        if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
+
+        errno = 0;
+        gzFile in = openInput(argc, argv);
+        if (in == nullptr) {
+            if (errno == ENOMEM) throw OutOfMemoryException();
+            printf("c ERROR! Could not open file: %s\n", inputName(argc, argv));
+            exit(1);
+        }
+
+        if (S.verbosity > 0) {
+            printf("c ============================[ Problem Statistics ]=============================\n");
+            printf("c |                                                                             |\n");
+        }
+
+        try {
+            parse_DIMACS(in, S);
+        } catch (StreamReadError&) {
+            rethrowIfOutOfMemory(in);
+            printf("c ERROR! Could not read file: %s\n", inputName(argc, argv));
+            exit(1);
+        }
+        gzclose(in);
+
+        FILE* res = (argc >= 3) ? fopen(argv[2], "wb") : nullptr;
+
+        if (S.verbosity > 0) {
+            printf("c |  Number of variables:  {%12d}                                         |\n", S.nVars());
+            printf("c |  Number of clauses:    {%12d}                                         |\n", S.nClauses());
+        }
+
+        double parsed_time = cpuTime();
+        if (S.verbosity > 0) {
+            printf("c |  Parse time:           %12.2f s                                       |\n", parsed_time - initial_time);
+            printf("c |                                                                             |\n");
+        }
+
+        signal(SIGINT, SIGINT_interrupt);
+        signal(SIGXCPU, SIGINT_interrupt);
+
+        if (!S.simplify()) {
+            if (res != nullptr) {
+                fprintf(res, "UNSAT\n");
+                fclose(res);
+            }
+            if (S.verbosity > 0) {
+                printf("%s", rule);
+                printf("c Solved by unit propagation\n");
+                printStats(S);
+                printf("\n");
+            }
+            printf("s {UNSATISFIABLE}\n");
+            exit(20);
+        }
+
+        vec<Lit> dummy;
+        lbool ret = S.solveLimited(dummy);
+
+        if (S.verbosity > 0) {
+            printStats(S);
+            // Standard input has been consumed by the first reading: there is nothing to re-read.
+            if (ret == l_True && argc != 1) {
+                gzFile check_in = gzopen(argv[1], "rb");
+                if (check_in != nullptr) {
+                    try {
+                        check_solution_DIMACS(check_in, S);
+                    } catch (StreamReadError&) {
+                        printf("c ERROR! Could not read file: %s\n", argv[1]);
+                    }
+                    gzclose(check_in);
+                }
+            }
+            printf("\n");
+        }
+
+        printf(ret == l_True ? "s {SATISFIABLE}\n" : ret == l_False ? "s {UNSATISFIABLE}\n" : "s UNKNOWN\n");
+
+        if (res != nullptr) {
+            writeResultFile(res, ret, S.model);
+            fclose(res);
+        }
+
+        // The handlers must not reach the solver once it is being destroyed.
+        solver = nullptr;
+        return (ret == l_True ? 10 : ret == l_False ? 20 : 0);
+    } catch (OutOfMemoryException&) {
+        solver = nullptr;
+        printf("%s", rule);
+        printf("s UNKNOWN\n");
+        exit(0);
+    } catch (std::bad_alloc&) {
+        // Storage that comes from the C++ runtime rather than the solver's own containers.
+        solver = nullptr;
+        printf("%s", rule);
+        printf("s UNKNOWN\n");
+        exit(0);
+    }
+}
