@@ -162,7 +162,9 @@ TEST(DriverTranscript, EveryFrameLineIs81Characters)
     writeFile(dir.file("f.cnf"), kSmallSat);
     RunResult r = brivane({dir.file("f.cnf")});
     for (const std::string& l : lines(r.out)) {
-        if (l.rfind("c |", 0) == 0 || l.rfind("c =", 0) == 0) EXPECT_EQ(l.size(), 81u) << l;
+        if (l.rfind("c |", 0) == 0 || l.rfind("c =", 0) == 0) {
+            EXPECT_EQ(l.size(), 81u) << l;
+        }
     }
 }
 
