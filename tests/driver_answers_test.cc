@@ -19,6 +19,8 @@ struct Formula {
     bool sat;
 };
 
+void PrintTo(const Formula& f, std::ostream* os) { *os << f.file << (f.sat ? " SAT" : " UNSAT"); }
+
 std::vector<Formula> knownAnswers()
 {
     std::vector<Formula> all;

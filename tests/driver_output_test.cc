@@ -112,19 +112,19 @@ void expectModelSatisfies(const std::string& result, const std::string& cnf, int
     ASSERT_EQ(lit, 0);
     ASSERT_EQ(expected, nvars + 1) << result;
     std::istringstream in(cnf);
-    std::string tok;
+    std::string line;
     bool sat = false;
-    while (in >> tok) {
-        if (tok == "p") {
-            in >> tok >> tok >> tok;
-            continue;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == 'c' || line[0] == 'p') continue;
+        std::istringstream nums(line);
+        int l;
+        while (nums >> l) {
+            if (l == 0) {
+                EXPECT_TRUE(sat) << line;
+                sat = false;
+            } else if ((l > 0 && value[l] == 1) || (l < 0 && value[-l] == -1))
+                sat = true;
         }
-        int l = std::stoi(tok);
-        if (l == 0) {
-            EXPECT_TRUE(sat);
-            sat = false;
-        } else if ((l > 0 && value[l] == 1) || (l < 0 && value[-l] == -1))
-            sat = true;
     }
 }
 
@@ -156,16 +156,21 @@ TEST(DriverTranscript, UnsatisfiableSearchHasNoModelCheck)
     EXPECT_EQ(readFile(dir.file("res")), "UNSAT\n");
 }
 
-TEST(DriverTranscript, EveryFrameLineIs81Characters)
+// The frame lines are 81 characters wide; the two count lines of the problem statistics are
+// two wider, for the braces around their numbers.
+TEST(DriverTranscript, FrameLineWidths)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
     RunResult r = brivane({dir.file("f.cnf")});
+    int framed = 0;
     for (const std::string& l : lines(r.out)) {
         if (l.rfind("c |", 0) == 0 || l.rfind("c =", 0) == 0) {
-            EXPECT_EQ(l.size(), 81u) << l;
+            framed++;
+            EXPECT_EQ(l.size(), l.find('{') == std::string::npos ? 81u : 83u) << l;
         }
     }
+    EXPECT_EQ(framed, 11);
 }
 
 // An empty clause or contradictory units make the level-0 simplification fail: no search.
