@@ -278,8 +278,7 @@ TEST(Lbool, XorWithSign)
     EXPECT_TRUE((stored ^ sign(~neg)) == l_False);
 
     EXPECT_EQ(lbool().raw(), 0);
-    EXPECT_TRUE(lbool(true) == l_True);
-    EXPECT_TRUE(lbool(false) == l_False);
+    EXPECT_EQ(lbool((uint8_t)3).raw(), 3);
 }
 
 TEST(Lit, Encoding)
