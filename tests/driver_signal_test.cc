@@ -195,8 +195,8 @@ TEST_F(DriverSignals, TinyMemoryLimitAnswersUnknown)
 {
     if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
     std::string big = dir_.file("big.cnf");
-    writeFile(big, random3Sat(60000, 300000, 7));
-    for (int mb : {10, 15, 20, 25, 30, 40, 50}) {
+    writeFile(big, random3Sat(200000, 1000000, 7));
+    for (int mb : {0, 1, 10, 20, 30, 40, 50}) {
         SCOPED_TRACE(mb);
         RunResult r = runProgram({BRIVANE_EXE, "-mem-lim=" + std::to_string(mb), big, dir_.file("res")});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -204,5 +204,12 @@ TEST_F(DriverSignals, TinyMemoryLimitAnswersUnknown)
                                     "s UNKNOWN\n"))
             << r.out;
         EXPECT_EQ(r.out.find("c Solved"), std::string::npos);
+        // Whatever was written of the result file before memory ran out, it holds no answer.
+        std::string res;
+        try {
+            res = readFile(dir_.file("res"));
+        } catch (std::runtime_error&) {
+        }
+        EXPECT_EQ(res, "");
     }
 }
