@@ -1,1 +1,257 @@
+// Conflict analysis: the first-UIP learnt clause under chronological backtracking, its
+// minimisation, LBD and backtrack level, and the re-rating of the learnt clauses it meets.
 #include "core/Solver.h"
+
+namespace Ostrel {
+
+// Re-rates a learnt clause used in the analysis: a lower LBD may promote it (and spares it
+// once from the next local reduction); tier-2 clauses are stamped, local ones bumped.
+static inline void updateLearntClause(Solver& S, Clause& c, CRef cr)
+{
+    int dummy;
+    int lbd = S.computeLBD2(c, dummy);
+    if (lbd < c.lbd()) {
+        if (c.lbd() <= 30) c.removable(false);  // Protect once from reduction.
+        c.set_lbd(lbd);
+        if (lbd <= S.core_lbd_cut) {
+            S.learnts_core.push(cr);
+            c.mark(CORE);
+        } else if (lbd <= 6 && c.mark() == LOCAL) {
+            S.learnts_tier2.push(cr);
+            c.mark(TIER2);
+        }
+    }
+
+    if (c.mark() == TIER2)
+        c.touched() = (uint32_t)S.conflicts;
+    else if (c.mark() == LOCAL)
+        S.claBumpActivity(c);
+}
+
+/*_________________________________________________________________________________________________
+|  analyze : (confl : CRef) (out_learnt : vec<Lit>&) (out_btlevel : int&) (out_lbd : int&)
+|            (max : int&)  ->  [void]
+|
+|  Resolves from the conflicting clause back to the first UIP of the conflict's own level,
+|  which is the level of confl[0] (the search has put the highest literal there). Literals of
+|  higher levels may stand above it on the trail and are passed over. On return out_learnt[0]
+|  is the asserting literal and out_learnt[1] a literal of the highest remaining level.
+|________________________________________________________________________________________________@*/
+void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& out_lbd, int& max)
+{
+    int pathC = 0;
+    Lit p = lit_Undef;
+
+    // Generate conflict clause:
+    out_learnt.push();  // (leave room for the asserting literal)
+    int index = trail.size() - 1;
+    int nDecisionLevel = level(var(ca[confl][0]));
+
+    do {
+        assert(confl != CRef_Undef);  // (otherwise should be UIP)
+        Clause& c = ca[confl];
+
+        // For binary clauses, we don't rearrange literals in propagate(), so check and make sure
+        // that the true literal is placed at the first position.
+        if (p != lit_Undef && c.size() == 2 && value(c[0]) == l_False) {
+            assert(value(c[1]) == l_True);
+            Lit tmp = c[0];
+            c[0] = c[1], c[1] = tmp;
+        }
+
+        if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
+
+        for (int j = (p == lit_Undef) ? 0 : 1; j < c.size(); j++) {
+            Lit q = c[j];
+
+            if (!seen[var(q)] && level(var(q)) > 0) {
+                if (VSIDS) {
+                    varBumpActivity(var(q), .5);
+                    add_tmp.push(q);
+                } else
+                    conflicted[var(q)]++;
+                seen[var(q)] = 1;
+                if (level(var(q)) >= nDecisionLevel) {
+                    pathC++;
+                } else
+                    out_learnt.push(q);
+            }
+        }
+
+        // Select next clause to look at:
+        do {
+            while (!seen[var(trail[index--])])
+                ;
+            p = trail[index + 1];
+        } while (level(var(p)) < nDecisionLevel);
+
+        confl = reason(var(p));
+        seen[var(p)] = 0;
+        pathC--;
+
+    } while (pathC > 0);
+    out_learnt[0] = ~p;
+
+    // Simplify conflict clause:
+    int i, j;
+    out_learnt.copyTo(analyze_toclear);
+    if (ccmin_mode == 2) {
+        uint32_t abstract_level = 0;
+        for (i = 1; i < out_learnt.size(); i++)
+            abstract_level |= abstractLevel(var(out_learnt[i]));  // (maintain an abstraction of levels involved in conflict)
+
+        for (i = j = 1; i < out_learnt.size(); i++)
+            if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
+                out_learnt[j++] = out_learnt[i];
+
+    } else if (ccmin_mode == 1) {
+        for (i = j = 1; i < out_learnt.size(); i++) {
+            Var x = var(out_learnt[i]);
+
+            if (reason(x) == CRef_Undef)
+                out_learnt[j++] = out_learnt[i];
+            else {
+                Clause& c = ca[reason(var(out_learnt[i]))];
+                for (int k = c.size() == 2 ? 0 : 1; k < c.size(); k++)
+                    if (!seen[var(c[k])] && level(var(c[k])) > 0) {
+                        out_learnt[j++] = out_learnt[i];
+                        break;
+                    }
+            }
+        }
+    } else
+        i = j = out_learnt.size();
+
+    max_literals += out_learnt.size();
+    out_learnt.shrink(i - j);
+    tot_literals += out_learnt.size();
+
+    out_lbd = computeLBD2(out_learnt, max);
+    if (out_lbd <= 6 && out_learnt.size() <= 30)  // Try further minimization?
+        if (binResMinimize(out_learnt)) out_lbd = computeLBD2(out_learnt, max);  // Recompute LBD if minimized.
+
+    // Find correct backtrack level:
+    if (out_learnt.size() == 1)
+        out_btlevel = 0;
+    else {
+        int max_i = 1;
+        // Find the first literal assigned at the next-highest level:
+        for (int k = 2; k < out_learnt.size(); k++)
+            if (level(var(out_learnt[k])) > level(var(out_learnt[max_i]))) max_i = k;
+        // Swap-in this literal at index 1:
+        Lit q = out_learnt[max_i];
+        out_learnt[max_i] = out_learnt[1];
+        out_learnt[1] = q;
+        out_btlevel = level(var(q));
+    }
+
+    if (VSIDS) {
+        for (int k = 0; k < add_tmp.size(); k++) {
+            Var v = var(add_tmp[k]);
+            if (level(v) >= out_btlevel - 1) varBumpActivity(v, 1);
+        }
+        add_tmp.clear();
+    } else {
+        // Count, once per conflict, the variables of the reasons of the learnt literals that the
+        // analysis did not mark; the resolved-away conflict-level variables are among them.
+        seen[var(p)] = true;
+        for (int k = out_learnt.size() - 1; k >= 0; k--) {
+            Var v = var(out_learnt[k]);
+            CRef rea = reason(v);
+            if (rea != CRef_Undef) {
+                const Clause& reaC = ca[rea];
+                for (int m = 0; m < reaC.size(); m++) {
+                    Lit l = reaC[m];
+                    if (!seen[var(l)]) {
+                        seen[var(l)] = true;
+                        almost_conflicted[var(l)]++;
+                        analyze_toclear.push(l);
+                    }
+                }
+            }
+        }
+    }
+
+    for (int k = 0; k < analyze_toclear.size(); k++) seen[var(analyze_toclear[k])] = 0;  // ('seen[]' is now cleared)
+}
+
+// Check if 'p' can be removed: it is implied by literals already marked in 'seen'.
+// 'abstract_levels' is used to abort early if the algorithm is visiting literals at levels
+// that cannot be removed later.
+bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
+{
+    analyze_stack.clear();
+    analyze_stack.push(p);
+    int top = analyze_toclear.size();
+    while (analyze_stack.size() > 0) {
+        assert(reason(var(analyze_stack.last())) != CRef_Undef);
+        Clause& c = ca[reason(var(analyze_stack.last()))];
+        analyze_stack.pop();
+
+        // Special handling for binary clauses like in 'analyze()'.
+        if (c.size() == 2 && value(c[0]) == l_False) {
+            assert(value(c[1]) == l_True);
+            Lit tmp = c[0];
+            c[0] = c[1], c[1] = tmp;
+        }
+
+        for (int i = 1; i < c.size(); i++) {
+            Lit l = c[i];
+            if (!seen[var(l)] && level(var(l)) > 0) {
+                if (reason(var(l)) != CRef_Undef && (abstractLevel(var(l)) & abstract_levels) != 0) {
+                    seen[var(l)] = 1;
+                    analyze_stack.push(l);
+                    analyze_toclear.push(l);
+                } else {
+                    for (int j = top; j < analyze_toclear.size(); j++) seen[var(analyze_toclear[j])] = 0;
+                    analyze_toclear.shrink(analyze_toclear.size() - top);
+                    return false;
+                }
+            }
+        }
+    }
+
+    return true;
+}
+
+// Self-subsuming resolution with the binary clauses of the asserting literal: a literal whose
+// negation is implied by out_learnt[0] through a binary clause is dropped.
+bool Solver::binResMinimize(vec<Lit>& out_learnt)
+{
+    // Preparation: remember which false variables we have in 'out_learnt'.
+    counter++;
+    for (int i = 1; i < out_learnt.size(); i++) seen2[var(out_learnt[i])] = counter;
+
+    // Get the list of binary clauses containing 'out_learnt[0]'.
+    const vec<Watcher>& ws = watches_bin[~out_learnt[0]];
+
+    int to_remove = 0;
+    for (int i = 0; i < ws.size(); i++) {
+        Lit the_other = ws[i].blocker;
+        // Does 'the_other' appear negatively in 'out_learnt'?
+        if (seen2[var(the_other)] == counter && value(the_other) == l_True) {
+            to_remove++;
+            seen2[var(the_other)] = counter - 1;  // Remember to remove this variable.
+        }
+    }
+
+    // Shrink.
+    if (to_remove > 0) {
+        int last = out_learnt.size() - 1;
+        for (int i = 1; i < out_learnt.size() - to_remove; i++)
+            if (seen2[var(out_learnt[i])] != counter) out_learnt[i--] = out_learnt[last--];
+        out_learnt.shrink(to_remove);
+    }
+    return to_remove != 0;
+}
+
+void Solver::claBumpActivity(Clause& c)
+{
+    if ((c.activity() += cla_inc) > 1e20) {
+        // Rescale:
+        for (int i = 0; i < learnts_local.size(); i++) ca[learnts_local[i]].activity() *= 1e-20;
+        cla_inc *= 1e-20;
+    }
+}
+
+}  // namespace Ostrel

@@ -1,1 +1,70 @@
+// The three branching heuristics side by side: CHB (learning rate), VSIDS and distance, each
+// with its own activity array and order heap. The active heap is the distance heap while
+// DISTANCE holds, else the VSIDS or the CHB heap by mode.
+#include <cmath>
+
 #include "core/Solver.h"
+
+namespace Ostrel {
+
+void Solver::insertVarOrder(Var x)
+{
+    Heap<VarOrderLt>& order_heap = activeHeap();
+    if (!order_heap.inHeap(x) && decision[x]) order_heap.insert(x);
+}
+
+// Takes the most active unassigned decision variable of the active heap. In CHB mode the
+// top of the CHB heap first gets the decay it has pending, so that it is ranked by its
+// current activity; this repeats until the top is up to date.
+Lit Solver::pickBranchLit()
+{
+    Var next = var_Undef;
+    Heap<VarOrderLt>& order_heap = activeHeap();
+
+    while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
+        if (order_heap.empty()) return lit_Undef;
+
+        if (!VSIDS) {
+            Var v = order_heap_CHB[0];
+            uint32_t age = (uint32_t)conflicts - canceled[v];
+            while (age > 0) {
+                double decay = pow(0.95, age);
+                activity_CHB[v] *= decay;
+                if (order_heap_CHB.inHeap(v)) order_heap_CHB.increase(v);
+                canceled[v] = (uint32_t)conflicts;
+                v = order_heap_CHB[0];
+                age = (uint32_t)conflicts - canceled[v];
+            }
+        }
+        next = order_heap.removeMin();
+    }
+
+    return mkLit(next, polarity[next]);
+}
+
+void Solver::rebuildOrderHeap()
+{
+    vec<Var> vs;
+    for (Var v = 0; v < nVars(); v++)
+        if (decision[v] && value(v) == l_Undef) vs.push(v);
+
+    order_heap_CHB.build(vs);
+    order_heap_VSIDS.build(vs);
+    order_heap_distance.build(vs);
+}
+
+void Solver::varDecayActivity() { var_inc *= (1 / var_decay); }
+
+void Solver::varBumpActivity(Var v, double mult)
+{
+    if ((activity_VSIDS[v] += var_inc * mult) > 1e100) {
+        // Rescale:
+        for (int i = 0; i < nVars(); i++) activity_VSIDS[i] *= 1e-100;
+        var_inc *= 1e-100;
+    }
+
+    // Update order_heap with respect to new activity:
+    if (order_heap_VSIDS.inHeap(v)) order_heap_VSIDS.decrease(v);
+}
+
+}  // namespace Ostrel

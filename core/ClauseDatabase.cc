@@ -1,1 +1,219 @@
+// The life of a clause inside the solver: adding input clauses, attaching and detaching,
+// lazy removal, top-level simplification and the copying garbage collector.
+#include <cstdio>
+
 #include "core/Solver.h"
+#include "mtl/Sort.h"
+
+namespace Ostrel {
+
+// Adds an input clause at level 0: sorted, duplicates and false literals dropped, satisfied or
+// tautological clauses ignored, units assigned and propagated at once.
+bool Solver::addClause_(vec<Lit>& ps)
+{
+    assert(decisionLevel() == 0);
+    if (!ok) return false;
+
+    sort(ps);
+    Lit p;
+    int i, j;
+
+    for (i = j = 0, p = lit_Undef; i < ps.size(); i++)
+        if (value(ps[i]) == l_True || ps[i] == ~p)
+            return true;
+        else if (value(ps[i]) != l_False && ps[i] != p)
+            ps[j++] = p = ps[i];
+    ps.shrink(i - j);
+
+    if (ps.size() == 0)
+        return ok = false;
+    else if (ps.size() == 1) {
+        uncheckedEnqueue(ps[0]);
+        return ok = (propagate() == CRef_Undef);
+    } else {
+        CRef cr = ca.alloc(ps, false);
+        clauses.push(cr);
+        attachClause(cr);
+    }
+
+    return true;
+}
+
+void Solver::attachClause(CRef cr)
+{
+    const Clause& c = ca[cr];
+    assert(c.size() > 1);
+    OccLists<Lit, vec<Watcher>, WatcherDeleted>& ws = c.size() == 2 ? watches_bin : watches;
+    ws[~c[0]].push(Watcher(cr, c[1]));
+    ws[~c[1]].push(Watcher(cr, c[0]));
+    if (c.learnt())
+        learnts_literals += c.size();
+    else
+        clauses_literals += c.size();
+}
+
+void Solver::detachClause(CRef cr, bool strict)
+{
+    const Clause& c = ca[cr];
+    assert(c.size() > 1);
+    OccLists<Lit, vec<Watcher>, WatcherDeleted>& ws = c.size() == 2 ? watches_bin : watches;
+
+    if (strict) {
+        remove(ws[~c[0]], Watcher(cr, c[1]));
+        remove(ws[~c[1]], Watcher(cr, c[0]));
+    } else {
+        // Lazy detaching: the watchers go when the flagged lists are next cleaned.
+        ws.smudge(~c[0]);
+        ws.smudge(~c[1]);
+    }
+
+    if (c.learnt())
+        learnts_literals -= c.size();
+    else
+        clauses_literals -= c.size();
+}
+
+void Solver::removeClause(CRef cr)
+{
+    Clause& c = ca[cr];
+
+    detachClause(cr);
+    // The implied literal must not keep a reason that is about to disappear.
+    if (locked(c)) {
+        Lit implied = c.size() != 2 ? c[0] : (value(c[0]) == l_True ? c[0] : c[1]);
+        vardata[var(implied)].reason = CRef_Undef;
+    }
+    c.mark(1);
+    ca.free(cr);
+}
+
+bool Solver::satisfied(const Clause& c) const
+{
+    for (int i = 0; i < c.size(); i++)
+        if (value(c[i]) == l_True) return true;
+    return false;
+}
+
+void Solver::removeSatisfied(vec<CRef>& cs)
+{
+    int i, j;
+    for (i = j = 0; i < cs.size(); i++) {
+        Clause& c = ca[cs[i]];
+        if (satisfied(c))
+            removeClause(cs[i]);
+        else
+            cs[j++] = cs[i];
+    }
+    cs.shrink(i - j);
+}
+
+// Like removeSatisfied, but entries whose clause now carries another mark (it moved to another
+// tier, or was removed) are stale and only dropped from this list.
+void Solver::safeRemoveSatisfied(vec<CRef>& cs, unsigned valid_mark)
+{
+    int i, j;
+    for (i = j = 0; i < cs.size(); i++) {
+        Clause& c = ca[cs[i]];
+        if (c.mark() == valid_mark) {
+            if (satisfied(c))
+                removeClause(cs[i]);
+            else
+                cs[j++] = cs[i];
+        }
+    }
+    cs.shrink(i - j);
+}
+
+/*_________________________________________________________________________________________________
+|  simplify : [void]  ->  [bool]
+|
+|  Removes the clauses satisfied at level 0 and rebuilds the order heaps. Does its work only when
+|  new level-0 facts exist and as many literals were propagated as the database holds since
+|  the last run. Returns false when the clause set is unsatisfiable.
+|________________________________________________________________________________________________@*/
+bool Solver::simplify()
+{
+    assert(decisionLevel() == 0);
+
+    if (!ok || propagate() != CRef_Undef) return ok = false;
+
+    if (nAssigns() == simpDB_assigns || (simpDB_props > 0)) return true;
+
+    removeSatisfied(learnts_core);
+    safeRemoveSatisfied(learnts_tier2, TIER2);
+    safeRemoveSatisfied(learnts_local, LOCAL);
+    if (remove_satisfied)
+        removeSatisfied(clauses);
+    checkGarbage();
+    rebuildOrderHeap();
+
+    simpDB_assigns = nAssigns();
+    simpDB_props = clauses_literals + learnts_literals;
+
+    return true;
+}
+
+void Solver::checkGarbage() { return checkGarbage(garbage_frac); }
+
+void Solver::checkGarbage(double gf)
+{
+    if ((double)ca.wasted() > (double)ca.size() * gf) garbageCollect();
+}
+
+//=================================================================================================
+// Garbage collection: every live clause is copied into a fresh arena in the order it is met.
+
+// Relocation order is the layout of the new arena: watch lists by variable (positive literal
+// first, long then binary lists), then the reasons on the trail, then the learnt lists (stale
+// entries included), then the problem clauses.
+void Solver::relocAll(ClauseAllocator& to)
+{
+    // All watchers:
+    watches.cleanAll();
+    watches_bin.cleanAll();
+    for (int v = 0; v < nVars(); v++)
+        for (int s = 0; s < 2; s++) {
+            Lit p = mkLit(v, s);
+            vec<Watcher>& ws = watches[p];
+            for (int j = 0; j < ws.size(); j++) ca.reloc(ws[j].cref, to);
+            vec<Watcher>& ws_bin = watches_bin[p];
+            for (int j = 0; j < ws_bin.size(); j++) ca.reloc(ws_bin[j].cref, to);
+        }
+
+    // All reasons:
+    for (int i = 0; i < trail.size(); i++) {
+        Var v = var(trail[i]);
+
+        // The reloced flag is tested first: a moved record's first literal holds its forwarding
+        // reference, so locked() must not look at it.
+        if (reason(v) != CRef_Undef && (ca[reason(v)].reloced() || locked(ca[reason(v)]))) ca.reloc(vardata[v].reason, to);
+    }
+
+    // All learnt:
+    for (int i = 0; i < learnts_core.size(); i++) ca.reloc(learnts_core[i], to);
+    for (int i = 0; i < learnts_tier2.size(); i++) ca.reloc(learnts_tier2[i], to);
+    for (int i = 0; i < learnts_local.size(); i++) ca.reloc(learnts_local[i], to);
+
+    // All original:
+    int i, j;
+    for (i = j = 0; i < clauses.size(); i++)
+        if (ca[clauses[i]].mark() != 1) {
+            ca.reloc(clauses[i], to);
+            clauses[j++] = clauses[i];
+        }
+    clauses.shrink(i - j);
+}
+
+void Solver::garbageCollect()
+{
+    // Reserve the expected live size so that filling the new arena rarely reallocates.
+    ClauseAllocator to(ca.size() - ca.wasted());
+
+    relocAll(to);
+    if (verbosity >= 2)
+        printf("c |  Garbage collection:   %12d bytes => %12d bytes             |\n",
+               (int)(ca.size() * ClauseAllocator::Unit_Size), (int)(to.size() * ClauseAllocator::Unit_Size));
+    to.moveTo(ca);
+}
+
+}  // namespace Ostrel

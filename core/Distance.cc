@@ -1,1 +1,97 @@
+// Distance-guided bumping: during the early part of the search the decisions come from a score
+// that favours variables far from the conflict in the implication graph.
 #include "core/Solver.h"
+
+namespace Ostrel {
+
+/*_________________________________________________________________________________________________
+|  collectFirstUIP : (confl : CRef)  ->  [bool]
+|
+|  Walks the implication graph of the conflict back to the first UIP of every level that takes
+|  part in it. The distance of a variable is the longest chain of reasons (in steps, the
+|  conflicting clause being 1) among those the walk follows; each variable met gains its
+|  distance times an increment that grows by 1/my_var_decay per distance step. The walk stops
+|  at the start of the lowest level involved, which can drop as reasons are expanded.
+|________________________________________________________________________________________________@*/
+bool Solver::collectFirstUIP(CRef confl)
+{
+    involved_lits.clear();
+    int max_level = 1;
+    Clause& c = ca[confl];
+    int minLevel = decisionLevel();
+    for (int i = 0; i < c.size(); i++) {
+        Var v = var(c[i]);
+        if (level(v) > 0) {
+            seen[v] = 1;
+            var_iLevel_tmp[v] = 1;
+            pathCs[level(v)]++;
+            if (minLevel > level(v)) {
+                minLevel = level(v);
+                assert(minLevel > 0);
+            }
+        }
+    }
+
+    int limit = trail_lim[minLevel - 1];
+    for (int i = trail.size() - 1; i >= limit; i--) {
+        Lit p = trail[i];
+        Var v = var(p);
+        if (seen[v]) {
+            int currentDecLevel = level(v);
+            seen[v] = 0;
+            if (--pathCs[currentDecLevel] != 0) {
+                Clause& rc = ca[reason(v)];
+                int reasonVarLevel = (int)var_iLevel_tmp[v] + 1;
+                if (reasonVarLevel > max_level) max_level = reasonVarLevel;
+                if (rc.size() == 2 && value(rc[0]) == l_False) {
+                    // Special case for binary clauses: the implied literal goes first.
+                    assert(value(rc[1]) != l_False);
+                    Lit tmp = rc[0];
+                    rc[0] = rc[1], rc[1] = tmp;
+                }
+                for (int j = 1; j < rc.size(); j++) {
+                    Lit q = rc[j];
+                    Var v1 = var(q);
+                    if (level(v1) > 0) {
+                        if (minLevel > level(v1)) {
+                            minLevel = level(v1);
+                            limit = trail_lim[minLevel - 1];
+                            assert(minLevel > 0);
+                        }
+                        if (seen[v1]) {
+                            if (var_iLevel_tmp[v1] < reasonVarLevel) var_iLevel_tmp[v1] = reasonVarLevel;
+                        } else {
+                            var_iLevel_tmp[v1] = reasonVarLevel;
+                            seen[v1] = 1;
+                            pathCs[level(v1)]++;
+                        }
+                    }
+                }
+            }
+            involved_lits.push(p);
+        }
+    }
+
+    double inc = var_iLevel_inc;
+    level_incs.clear();
+    for (int i = 0; i < max_level; i++) {
+        level_incs.push(inc);
+        inc = inc / my_var_decay;
+    }
+
+    for (int i = 0; i < involved_lits.size(); i++) {
+        Var v = var(involved_lits[i]);
+        activity_distance[v] += var_iLevel_tmp[v] * level_incs[(int)var_iLevel_tmp[v] - 1];
+
+        if (activity_distance[v] > 1e100) {
+            for (int vv = 0; vv < nVars(); vv++) activity_distance[vv] *= 1e-100;
+            var_iLevel_inc *= 1e-100;
+            for (int j = 0; j < max_level; j++) level_incs[j] *= 1e-100;
+        }
+        if (order_heap_distance.inHeap(v)) order_heap_distance.decrease(v);
+    }
+    var_iLevel_inc = level_incs[level_incs.size() - 1];
+    return true;
+}
+
+}  // namespace Ostrel

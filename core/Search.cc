@@ -1,1 +1,249 @@
+// The search loop and solve: a VSIDS warm-up, CHB mode with Luby restarts, and VSIDS mode with
+// LBD-queue restarts once the 2500-second alarm has fired.
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
 #include "core/Solver.h"
+
+namespace Ostrel {
+
+volatile sig_atomic_t switch_mode = 0;
+
+static void SIGALRM_switch(int signum) { switch_mode = 1; }
+
+// Finite subsequences of the Luby-sequence:
+//
+// 0: 1
+// 1: 1 1 2
+// 2: 1 1 2 1 1 2 4
+// 3: 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8
+// ...
+double Solver::luby(double y, int x)
+{
+    // Find the finite subsequence that contains index 'x', and the size of that subsequence:
+    int size, seq;
+    for (size = 1, seq = 0; size < x + 1; seq++, size = 2 * size + 1)
+        ;
+
+    while (size - 1 != x) {
+        size = (size - 1) >> 1;
+        seq--;
+        x = x % size;
+    }
+
+    return pow(y, seq);
+}
+
+/*_________________________________________________________________________________________________
+|  search : (nof_conflicts : int&)  ->  [lbool]
+|
+|  Searches from level 0 until a model is found (l_True), unsatisfiability is shown (l_False) or
+|  the restart rule of the current mode fires (l_Undef, back at level 0). Each conflict lowers
+|  nof_conflicts by one; in CHB mode it is the restart budget. An interrupt request ends the
+|  call at once with l_Undef, back at level 0.
+|________________________________________________________________________________________________@*/
+lbool Solver::search(int& nof_conflicts)
+{
+    assert(ok);
+    int backtrack_level;
+    int lbd;
+    vec<Lit> learnt_clause;
+    bool cached = false;
+    starts++;
+
+    // Learnt clause vivification on its schedule, only at the start of a search call.
+    if (conflicts >= (uint64_t)curSimplify * (uint64_t)nbconfbeforesimplify) {
+        if (!simplifyAll()) return l_False;
+        curSimplify = (conflicts / nbconfbeforesimplify) + 1;
+        nbconfbeforesimplify += incSimplify;
+    }
+
+    for (;;) {
+        if (asynch_interrupt) {
+            cancelUntil(0);
+            return l_Undef;
+        }
+
+        CRef confl = propagate();
+
+        if (confl != CRef_Undef) {
+            // CONFLICT
+            if (VSIDS) {
+                if (--timer == 0 && var_decay < 0.95) timer = 5000, var_decay += 0.01;
+            } else if (step_size > min_step_size)
+                step_size -= step_size_dec;
+
+            conflicts++;
+            nof_conflicts--;
+            if (conflicts == 100000 && learnts_core.size() < 100) core_lbd_cut = 5;
+            ConflictData data = FindConflictLevel(confl);
+            if (data.nHighestLevel == 0) return l_False;
+            if (data.bOnlyOneLitFromHighest) {
+                // The conflict's only literal of its highest level is implied one level below.
+                cancelUntil(data.nHighestLevel - 1);
+                continue;
+            }
+
+            learnt_clause.clear();
+            DISTANCE = conflicts <= 50000;
+            if (VSIDS && DISTANCE) collectFirstUIP(confl);
+
+            int max = 0;
+            analyze(confl, learnt_clause, backtrack_level, lbd, max);
+
+            // Long backjumps are replaced by a chronological backtrack below the conflict level.
+            if ((confl_to_chrono < 0 || (uint64_t)confl_to_chrono <= conflicts) && chrono > -1 &&
+                (decisionLevel() - backtrack_level) >= chrono)
+                cancelUntil(data.nHighestLevel - 1);
+            else
+                cancelUntil(backtrack_level);
+
+            // The stored LBD leaves out the asserting literal's level.
+            lbd--;
+            if (VSIDS) {
+                cached = false;
+                conflicts_VSIDS++;
+                lbd_queue.push(lbd);
+                global_lbd_sum += (lbd > 50 ? 50 : lbd);
+            }
+
+            if (learnt_clause.size() == 1) {
+                uncheckedEnqueue(learnt_clause[0]);
+            } else {
+                CRef cr = ca.alloc(learnt_clause, true);
+                ca[cr].set_lbd(lbd);
+                ca[cr].set_max(max);
+                if (lbd <= core_lbd_cut) {
+                    learnts_core.push(cr);
+                    ca[cr].mark(CORE);
+                } else if (lbd <= 6) {
+                    learnts_tier2.push(cr);
+                    ca[cr].mark(TIER2);
+                    ca[cr].touched() = (uint32_t)conflicts;
+                } else {
+                    learnts_local.push(cr);
+                    claBumpActivity(ca[cr]);
+                }
+                attachClause(cr);
+
+                uncheckedEnqueue(learnt_clause[0], backtrack_level, cr);
+            }
+            if (VSIDS) varDecayActivity();
+            claDecayActivity();
+
+        } else {
+            // NO CONFLICT
+            bool restart = false;
+            if (!VSIDS)
+                restart = nof_conflicts <= 0;
+            else if (!cached) {
+                restart = lbd_queue.full() && (lbd_queue.avg() * 0.8 > global_lbd_sum / (float)conflicts_VSIDS);
+                cached = true;
+            }
+            if (restart) {
+                lbd_queue.clear();
+                cached = false;
+                // Reached bound on number of conflicts:
+                cancelUntil(0);
+                return l_Undef;
+            }
+
+            // Simplify the set of problem clauses:
+            if (decisionLevel() == 0 && !simplify()) return l_False;
+
+            if (conflicts >= next_T2_reduce) {
+                next_T2_reduce = conflicts + 10000;
+                reduceDB_Tier2();
+            }
+            if (conflicts >= next_L_reduce) {
+                next_L_reduce = conflicts + 15000;
+                reduceDB();
+            }
+
+            // New variable decision:
+            decisions++;
+            Lit next = pickBranchLit();
+
+            if (next == lit_Undef)
+                // Model found:
+                return l_True;
+
+            // Increase decision level and enqueue 'next'
+            newDecisionLevel();
+            uncheckedEnqueue(next, decisionLevel());
+        }
+    }
+}
+
+// The three regimes of a solve. The alarm is one-shot; its flag is read after every search
+// call in CHB mode, so the switch to VSIDS happens at a restart and only once.
+lbool Solver::solve_()
+{
+    signal(SIGALRM, SIGALRM_switch);
+    alarm(2500);
+
+    model.clear();
+    conflict.clear();
+    if (!ok) return l_False;
+
+    lbool status = l_Undef;
+
+    if (verbosity >= 1) {
+        printf("c ============================[ Search Statistics ]==============================\n");
+        printf("c | Conflicts |          ORIGINAL         |          LEARNT          | Progress |\n");
+        printf("c |           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n");
+        printf("c ===============================================================================\n");
+    }
+
+    add_tmp.clear();
+
+    // Warm-up in VSIDS mode: at least 10000 conflicts, the budget carried across restarts.
+    VSIDS = true;
+    int init = 10000;
+    while (status == l_Undef && init > 0 && !asynch_interrupt) status = search(init);
+    VSIDS = false;
+
+    // Search:
+    int curr_restarts = 0;
+    while (status == l_Undef && !asynch_interrupt) {
+        if (VSIDS) {
+            int weighted = INT32_MAX;
+            status = search(weighted);
+        } else {
+            int nof_conflicts = luby(restart_inc, curr_restarts) * restart_first;
+            curr_restarts++;
+            status = search(nof_conflicts);
+        }
+        if (!VSIDS && switch_mode) {
+            VSIDS = true;
+            printf("c Switched to VSIDS.\n");
+            fflush(stdout);
+            picked.clear(true);
+            conflicted.clear(true);
+            almost_conflicted.clear(true);
+            canceled.clear(true);
+        }
+    }
+
+    if (verbosity >= 1) printf("c ===============================================================================\n");
+
+    if (status == l_True) {
+        // Extend & copy model:
+        model.growTo(nVars());
+        for (int i = 0; i < nVars(); i++) model[i] = value(i);
+    } else if (status == l_False && conflict.size() == 0)
+        ok = false;
+
+    cancelUntil(0);
+    return status;
+}
+
+lbool Solver::solveLimited(const vec<Lit>& assumps)
+{
+    assumps.copyTo(assumptions);
+    return solve_();
+}
+
+}  // namespace Ostrel

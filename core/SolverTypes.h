@@ -75,7 +75,6 @@ public:
     explicit lbool(uint8_t v) : value(v) {}
 
     lbool() : value(0) {}
-    explicit lbool(bool x) : value(!x) {}
 
     // Two undefined values are equal whatever their bytes; a defined b compares by byte.
     bool operator==(lbool b) const { return ((b.value & 2) & (value & 2)) | (!(b.value & 2) & (value == b.value)); }

@@ -1,1 +1,260 @@
+// Vivification of the core and tier-2 learnt clauses at level 0: the negations of a clause's
+// literals are assigned one by one and propagated without levels; a conflict or a literal
+// that becomes true shows that a prefix suffices, and a small analysis over that trail may
+// shorten the clause further. Each learnt clause is vivified at most once in its life.
 #include "core/Solver.h"
+
+namespace Ostrel {
+
+void Solver::cancelUntilTrailRecord()
+{
+    for (int c = trail.size() - 1; c >= trailRecord; c--) {
+        Var x = var(trail[c]);
+        assigns[x] = l_Undef;
+    }
+    qhead = trailRecord;
+    trail.shrink(trail.size() - trailRecord);
+}
+
+void Solver::simpleUncheckEnqueue(Lit p, CRef from)
+{
+    assert(value(p) == l_Undef);
+    assigns[var(p)] = lbool(sign(p));
+    vardata[var(p)].reason = from;
+    trail.push_(p);
+}
+
+// Unit propagation that records no levels and counts nothing; the lists are compacted as in
+// the search's propagation.
+CRef Solver::simplePropagate()
+{
+    CRef confl = CRef_Undef;
+    watches.cleanAll();
+    watches_bin.cleanAll();
+    while (qhead < trail.size()) {
+        Lit p = trail[qhead++];
+        vec<Watcher>& ws = watches[p];
+        Watcher *i, *j, *end;
+
+        // Binary clauses first.
+        vec<Watcher>& wbin = watches_bin[p];
+        for (int k = 0; k < wbin.size(); k++) {
+            Lit imp = wbin[k].blocker;
+            if (value(imp) == l_False) return wbin[k].cref;
+            if (value(imp) == l_Undef) simpleUncheckEnqueue(imp, wbin[k].cref);
+        }
+
+        for (i = j = (Watcher*)ws, end = i + ws.size(); i != end;) {
+            Lit blocker = i->blocker;
+            if (value(blocker) == l_True) {
+                *j++ = *i++;
+                continue;
+            }
+
+            CRef cr = i->cref;
+            Clause& c = ca[cr];
+            Lit false_lit = ~p;
+            if (c[0] == false_lit) c[0] = c[1], c[1] = false_lit;
+            assert(c[1] == false_lit);
+
+            Lit first = c[0];
+            if (first != blocker && value(first) == l_True) {
+                i->blocker = first;
+                *j++ = *i++;
+                continue;
+            }
+
+            for (int k = 2; k < c.size(); k++) {
+                if (value(c[k]) != l_False) {
+                    c[1] = c[k];
+                    c[k] = false_lit;
+                    watches[~c[1]].push(Watcher(cr, first));
+                    i++;
+                    goto NextClause;
+                }
+            }
+
+            // No new watch: the clause is unit or conflicting.
+            i->blocker = first;
+            *j++ = *i++;
+            if (value(first) == l_False) {
+                confl = cr;
+                qhead = trail.size();
+                while (i < end) *j++ = *i++;
+            } else
+                simpleUncheckEnqueue(first, cr);
+        NextClause:;
+        }
+        ws.shrink(i - j);
+    }
+
+    return confl;
+}
+
+// Collects the vivification literals whose negations take part in the conflict (or imply
+// the true literal), walking the trail above trailRecord from the most recent assignment.
+void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
+{
+    int pathC = 0;
+    Lit p = lit_Undef;
+    int index = trail.size() - 1;
+
+    for (;;) {
+        if (confl != CRef_Undef) {
+            Clause& c = ca[confl];
+            // A binary reason may hold its true literal second: put it first.
+            if (p != lit_Undef && c.size() == 2 && value(c[0]) == l_False) {
+                assert(value(c[1]) == l_True);
+                Lit tmp = c[0];
+                c[0] = c[1], c[1] = tmp;
+            }
+            // Starting from a true literal, its own position 0 is skipped like a reason's.
+            for (int j = (p == lit_Undef && !True_confl) ? 0 : 1; j < c.size(); j++) {
+                Lit q = c[j];
+                if (!seen[var(q)]) {
+                    seen[var(q)] = 1;
+                    pathC++;
+                }
+            }
+        } else {
+            // p was assigned by the vivification itself: its negation is a clause literal.
+            out_learnt.push(~p);
+        }
+        if (pathC == 0) break;
+
+        while (!seen[var(trail[index--])])
+            ;
+        // A level-0 fact ends the walk; its mark is left set, which no later analysis reads.
+        if (trailRecord > index + 1) break;
+        p = trail[index + 1];
+        confl = reason(var(p));
+        seen[var(p)] = 0;
+        pathC--;
+    }
+}
+
+void Solver::simplifyLearnt(Clause& c)
+{
+    trailRecord = trail.size();
+
+    bool True_confl = false;
+    int i, j;
+    CRef confl = CRef_Undef;
+    for (i = 0, j = 0; i < c.size(); i++) {
+        if (value(c[i]) == l_Undef) {
+            simpleUncheckEnqueue(~c[i]);
+            c[j++] = c[i];
+            confl = simplePropagate();
+            if (confl != CRef_Undef) break;
+        } else if (value(c[i]) == l_True) {
+            c[j++] = c[i];
+            True_confl = true;
+            confl = reason(var(c[i]));
+            break;
+        }
+        // A false literal is dropped.
+    }
+    c.shrink(c.size() - j);
+
+    if (confl != CRef_Undef || True_confl) {
+        simp_learnt_clause.clear();
+        if (True_confl) simp_learnt_clause.push(c.last());
+        simpleAnalyze(confl, simp_learnt_clause, True_confl);
+
+        if (simp_learnt_clause.size() < c.size()) {
+            for (i = 0; i < simp_learnt_clause.size(); i++) c[i] = simp_learnt_clause[i];
+            c.shrink(c.size() - i);
+        }
+    }
+
+    cancelUntilTrailRecord();
+}
+
+// One pass over a tier, compacting the list in place. The tier-2 pass also hands the clauses
+// whose LBD fell to the core cut over to learnts_core.
+static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
+{
+    int ci, cj;
+    for (ci = 0, cj = 0; ci < list.size(); ci++) {
+        CRef cr = list[ci];
+        Clause& c = S.ca[cr];
+
+        if (S.removed(cr)) continue;
+
+        if (c.simplified()) {
+            list[cj++] = list[ci];
+            continue;
+        }
+
+        bool sat = false, false_lit = false;
+        for (int i = 0; i < c.size(); i++) {
+            if (S.value(c[i]) == l_True) {
+                sat = true;
+                break;
+            } else if (S.value(c[i]) == l_False)
+                false_lit = true;
+        }
+        if (sat) {
+            S.removeClause(cr);
+            continue;
+        }
+
+        S.detachClause(cr, true);
+
+        if (false_lit) {
+            int li, lj;
+            for (li = lj = 0; li < c.size(); li++)
+                if (S.value(c[li]) != l_False) c[lj++] = c[li];
+            c.shrink(li - lj);
+        }
+
+        assert(c.size() > 1);
+        S.simplifyLearnt(c);
+        assert(c.size() > 0);
+
+        if (c.size() == 1) {
+            // A unit becomes a level-0 fact; the record itself is released.
+            S.uncheckedEnqueue(c[0]);
+            if (S.propagate() != CRef_Undef) {
+                S.ok = false;
+                return false;
+            }
+            c.mark(1);
+            S.ca.free(cr);
+        } else {
+            S.attachClause(cr);
+            list[cj++] = list[ci];
+
+            int nblevels = S.computeLBD(c);
+            if (nblevels < c.lbd()) c.set_lbd(nblevels);
+
+            if (is_tier2 && c.lbd() <= S.core_lbd_cut) {
+                cj--;
+                S.learnts_core.push(cr);
+                c.mark(CORE);
+            }
+
+            c.setSimplified(true);
+        }
+    }
+    list.shrink(ci - cj);
+    return true;
+}
+
+bool Solver::simplifyLearnt_core() { return simplifyTier(*this, learnts_core, false); }
+
+bool Solver::simplifyLearnt_tier2() { return simplifyTier(*this, learnts_tier2, true); }
+
+bool Solver::simplifyAll()
+{
+    if (!ok || propagate() != CRef_Undef) return ok = false;
+
+    if (!simplifyLearnt_core()) return ok = false;
+    if (!simplifyLearnt_tier2()) return ok = false;
+
+    checkGarbage();
+
+    return true;
+}
+
+}  // namespace Ostrel
