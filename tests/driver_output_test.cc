@@ -1,6 +1,11 @@
 // End-to-end tests of the program's transcript, answer lines, result file and exit statuses,
 // plus direct tests of the result-file writer and the model checker.
 
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 

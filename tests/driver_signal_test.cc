@@ -1,6 +1,11 @@
 // End-to-end tests of interrupts and resource limits: SIGINT while the formula is read, SIGINT
 // and an exhausted CPU limit while it is solved, and the limits handed to the system.
 
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <csignal>
