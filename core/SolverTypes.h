@@ -129,6 +129,9 @@ class Clause {
     template <class V>
     Clause(const V& ps, bool use_extra, bool learnt)
     {
+        // Unused header bits start as 0, so arena contents are reproducible.
+        uint32_t* words = reinterpret_cast<uint32_t*>(&header);
+        for (unsigned w = 0; w < sizeof(header) / sizeof(uint32_t); w++) words[w] = 0;
         header.mark = 0;
         header.learnt = learnt;
         header.has_extra = use_extra;
