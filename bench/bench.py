@@ -5,7 +5,10 @@
 
 Each row shows the answer, the CPU seconds of the run (user + system, from the operating
 system), the conflicts and the propagations per second (from the solver's statistics, when it
-prints them), the parse time (from the problem statistics) and the peak resident memory.
+prints them), the parse time (from the problem statistics) and the peak resident memory
+(the kernel's high-water mark of the program, sampled from /proc every 5 ms while it runs, so
+a lower bound for runs of a few milliseconds; a run never sampled shows the rusage peak, which
+also counts this script's pages held between fork and exec).
 Formulas are the files ending in .cnf, .cnf.gz or .gz, in name order. A run that passes the
 time limit is stopped (SIGINT first, so that the solver can print its statistics, then SIGKILL)
 and counted as a time-out.
@@ -62,10 +65,12 @@ def run_one(binary, formula, timeout, extra_args):
             finally:
                 os._exit(127)
         interrupted_at = None
+        hwm_kb = None
         while True:
             wpid, wstatus, usage = os.wait4(pid, os.WNOHANG)
             if wpid == pid:
                 break
+            hwm_kb = peak_rss_kb(pid, hwm_kb)
             now = time.monotonic()
             if interrupted_at is None and now - start > timeout:
                 run.timed_out = True
@@ -77,7 +82,9 @@ def run_one(binary, formula, timeout, extra_args):
         run.wall = time.monotonic() - start
         run.status = os.waitstatus_to_exitcode(wstatus)
         run.cpu = usage.ru_utime + usage.ru_stime
-        run.maxrss_mb = usage.ru_maxrss / 1024.0  # kilobytes on Linux
+        # The rusage peak also counts this script's own pages, which the child held between
+        # fork and exec; the kernel's high-water mark of the running program does not.
+        run.maxrss_mb = (hwm_kb if hwm_kb is not None else usage.ru_maxrss) / 1024.0
         out.seek(0)
         text = out.read().decode("utf-8", "replace")
 
@@ -99,6 +106,30 @@ def run_one(binary, formula, timeout, extra_args):
     if m:
         run.parse_time = float(m.group(1))
     return run
+
+
+def own_comm():
+    with open("/proc/self/comm") as f:
+        return f.read()
+
+
+OWN_COMM = own_comm() if os.path.exists("/proc/self/comm") else None
+
+
+def peak_rss_kb(pid, previous):
+    """The VmHWM of a running child in kilobytes once it runs the new program (its name is no
+    longer this script's), or previous when it cannot be read yet."""
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            if f.read() == OWN_COMM:
+                return previous  # between fork and exec
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return max(int(line.split()[1]), previous or 0)
+    except OSError:
+        pass
+    return previous
 
 
 def formulas_in(folder):
