@@ -18,11 +18,21 @@ bool Solver::addClause_(vec<Lit>& ps)
     Lit p;
     int i, j;
 
-    for (i = j = 0, p = lit_Undef; i < ps.size(); i++)
-        if (value(ps[i]) == l_True || ps[i] == ~p)
-            return true;
-        else if (value(ps[i]) != l_False && ps[i] != p)
-            ps[j++] = p = ps[i];
+    if (trail.size() == 0) {
+        // Nothing is assigned yet, so no literal is true or false: only repeats and
+        // complementary pairs matter (the common case while a formula is read).
+        for (i = j = 0, p = lit_Undef; i < ps.size(); i++)
+            if (ps[i] == ~p)
+                return true;
+            else if (ps[i] != p)
+                ps[j++] = p = ps[i];
+    } else {
+        for (i = j = 0, p = lit_Undef; i < ps.size(); i++)
+            if (value(ps[i]) == l_True || ps[i] == ~p)
+                return true;
+            else if (value(ps[i]) != l_False && ps[i] != p)
+                ps[j++] = p = ps[i];
+    }
     ps.shrink(i - j);
 
     if (ps.size() == 0)
@@ -33,7 +43,10 @@ bool Solver::addClause_(vec<Lit>& ps)
     } else {
         CRef cr = ca.alloc(ps, false);
         clauses.push(cr);
-        attachClause(cr);
+        if (bulk_load) {
+            if (pending_from < 0) pending_from = clauses.size() - 1;
+        } else
+            attachClause(cr);
     }
 
     return true;
@@ -52,8 +65,89 @@ void Solver::attachClause(CRef cr)
         clauses_literals += c.size();
 }
 
+void Solver::setBulkLoad(bool b)
+{
+    if (!b) attachPending();
+    bulk_load = b;
+}
+
+// Attaches the pending problem clauses of one watch family: counts the watchers each list
+// will receive, reserves every list once at its final size, then appends the watchers in
+// clause order. The lists are spread over memory, so the headers and the append positions of
+// clauses a little ahead are prefetched.
+template <class Family>
+static void attachFamily(Solver& S, Family& ws, int from, bool binary, vec<uint32_t>& counts)
+{
+    const vec<CRef>& cs = S.clauses;
+    const int n = cs.size();
+    counts.growTo(2 * S.nVars(), 0);
+
+    int members = 0;
+    for (int k = from; k < n; k++) {
+        const Clause& c = S.ca[cs[k]];
+        if ((c.size() == 2) != binary) continue;
+        counts[toInt(~c[0])]++;
+        counts[toInt(~c[1])]++;
+        members++;
+    }
+    if (members == 0) return;
+
+    if ((int64_t)members * 4 >= (int64_t)counts.size()) {
+        for (int l = 0; l < counts.size(); l++)
+            if (counts[l] != 0) {
+                vec<Solver::Watcher>& w = ws[toLit(l)];
+                w.capacity(w.size() + (int)counts[l]);
+                counts[l] = 0;
+            }
+    } else
+        for (int k = from; k < n; k++) {
+            const Clause& c = S.ca[cs[k]];
+            if ((c.size() == 2) != binary) continue;
+            for (int m = 0; m < 2; m++) {
+                int l = toInt(~c[m]);
+                if (counts[l] != 0) {
+                    vec<Solver::Watcher>& w = ws[toLit(l)];
+                    w.capacity(w.size() + (int)counts[l]);
+                    counts[l] = 0;
+                }
+            }
+        }
+
+    const int ahead_header = 16, ahead_data = 8;
+    for (int k = from; k < n; k++) {
+        if (k + ahead_header < n) {
+            const Clause& f = S.ca[cs[k + ahead_header]];
+            __builtin_prefetch(&ws[~f[0]]);
+            __builtin_prefetch(&ws[~f[1]]);
+        }
+        if (k + ahead_data < n) {
+            const Clause& f = S.ca[cs[k + ahead_data]];
+            const vec<Solver::Watcher>& w0 = ws[~f[0]];
+            const vec<Solver::Watcher>& w1 = ws[~f[1]];
+            __builtin_prefetch((const Solver::Watcher*)w0 + w0.size(), 1);
+            __builtin_prefetch((const Solver::Watcher*)w1 + w1.size(), 1);
+        }
+        CRef cr = cs[k];
+        const Clause& c = S.ca[cr];
+        if ((c.size() == 2) != binary) continue;
+        ws[~c[0]].push_(Solver::Watcher(cr, c[1]));
+        ws[~c[1]].push_(Solver::Watcher(cr, c[0]));
+        S.clauses_literals += c.size();
+    }
+}
+
+void Solver::attachPendingClauses()
+{
+    int from = pending_from;
+    pending_from = -1;
+    attachFamily(*this, watches, from, false, bulk_counts);
+    attachFamily(*this, watches_bin, from, true, bulk_counts);
+    bulk_counts.clear(true);
+}
+
 void Solver::detachClause(CRef cr, bool strict)
 {
+    attachPending();
     const Clause& c = ca[cr];
     assert(c.size() > 1);
     OccLists<Lit, vec<Watcher>, WatcherDeleted>& ws = c.size() == 2 ? watches_bin : watches;
@@ -168,6 +262,7 @@ void Solver::checkGarbage(double gf)
 // entries included), then the problem clauses.
 void Solver::relocAll(ClauseAllocator& to)
 {
+    attachPending();
     // All watchers:
     watches.cleanAll();
     watches_bin.cleanAll();

@@ -150,7 +150,10 @@ int main(int argc, char** argv)
         }
 
         try {
+            // Clauses are watched in one pass at the end of the reading.
+            S.setBulkLoad(true);
             parse_DIMACS(in, S);
+            S.setBulkLoad(false);
         } catch (StreamReadError&) {
             rethrowIfOutOfMemory(in);
             printf("c ERROR! Could not read file: %s\n", inputName(argc, argv));

@@ -41,6 +41,7 @@ void Solver::uncheckedEnqueue(Lit p, int level, CRef from)
 |________________________________________________________________________________________________@*/
 CRef Solver::propagate()
 {
+    attachPending();
     CRef confl = CRef_Undef;
     int num_props = 0;
     watches.cleanAll();

@@ -96,7 +96,9 @@ Solver::Solver()
 
       var_iLevel_inc(1),
       my_var_decay(0.6),
-      DISTANCE(true)
+      DISTANCE(true),
+      bulk_load(false),
+      pending_from(-1)
 {
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
     // entry keeps every level a valid index.

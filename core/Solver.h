@@ -118,6 +118,14 @@ public:
 
     void interrupt() { asynch_interrupt = 1; }
 
+    // While on, addClause_ defers watching its clauses (see pending_from); turning it off, or any
+    // propagation, attaches them.
+    void setBulkLoad(bool b);
+    void attachPending()
+    {
+        if (pending_from >= 0) attachPendingClauses();
+    }
+
     virtual void garbageCollect();
     void checkGarbage(double gf);
     void checkGarbage();
@@ -213,6 +221,13 @@ public:
     // allocation.
     vec<double> level_incs;
 
+    // Bulk loading (reading a formula): problem clauses from clauses[pending_from] on are stored
+    // but not yet watched; they are attached in one pass, in their order, before anything reads
+    // the watch lists, so the resulting state is the one of attaching each clause at once.
+    bool bulk_load;
+    int pending_from;
+    vec<uint32_t> bulk_counts;
+
     //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
 
@@ -237,6 +252,7 @@ public:
     // Clause database (ClauseDatabase.cc).
 
     void attachClause(CRef cr);
+    void attachPendingClauses();
     void detachClause(CRef cr, bool strict = false);
     void removeClause(CRef cr);
     bool satisfied(const Clause& c) const;

@@ -78,6 +78,16 @@ public:
     }
     int position() const { return pos; }
     bool failed() const { return failed_; }
+
+    // Direct access for the scanners below: the bytes from the current one to the end of the
+    // buffered block, and a move forward within them (refilling at the block's end).
+    const unsigned char* cursor() const { return buf + pos; }
+    int available() const { return size > pos ? size - pos : 0; }
+    void advance(int n)
+    {
+        pos += n;
+        assureLookahead();
+    }
 };
 
 // The same interface over bytes in memory; used where the input is not a stream (fuzzing).
@@ -153,6 +163,50 @@ static int parseInt(B& in, int64_t limit = int32_magnitude)
         val = val * 10 + (*in - '0');
         if (val > bound) unexpectedChar(in, stderr, "");
         ++in;
+    }
+    return (int)(neg ? -val : val);
+}
+
+// The same two scanners over a StreamBuffer, working on the buffered block directly instead of
+// one checked byte at a time; what they accept and report is identical.
+static inline void skipWhitespace(StreamBuffer& in)
+{
+    for (;;) {
+        const unsigned char* start = in.cursor();
+        const unsigned char* end = start + in.available();
+        const unsigned char* p = start;
+        while (p < end && ((*p >= 9 && *p <= 13) || *p == 32)) p++;
+        in.advance((int)(p - start));
+        if (p < end || in.available() == 0) return;
+    }
+}
+
+static inline int parseInt(StreamBuffer& in, int64_t limit = int32_magnitude)
+{
+    int64_t val = 0;
+    bool neg = false;
+    skipWhitespace(in);
+    if (*in == '-')
+        neg = true, ++in;
+    else if (*in == '+')
+        ++in;
+    if (*in < '0' || *in > '9') unexpectedChar(in, stderr, "");
+    const int64_t bound = (neg && limit == int32_magnitude) ? limit + 1 : limit;
+    for (;;) {
+        const unsigned char* start = in.cursor();
+        const unsigned char* end = start + in.available();
+        const unsigned char* p = start;
+        while (p < end && *p >= '0' && *p <= '9') {
+            val = val * 10 + (*p - '0');
+            if (val > bound) {
+                in.advance((int)(p - start));
+                unexpectedChar(in, stderr, "");
+            }
+            p++;
+        }
+        in.advance((int)(p - start));
+        // A number cut by the end of the block goes on in the next one.
+        if (p < end || *in < '0' || *in > '9') break;
     }
     return (int)(neg ? -val : val);
 }
