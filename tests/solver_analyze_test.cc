@@ -1,0 +1,335 @@
+// Conflict analysis over implication graphs built by hand: the first-UIP clause, its
+// minimisation in each mode, backtrack level, LBD and highest level, the activity updates,
+// and the re-rating and promotion of the learnt clauses met on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/Solver.h"
+
+using namespace Ostrel;
+
+namespace {
+
+Lit L(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
+int D(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
+
+std::vector<int> dimacs(const vec<Lit>& ps)
+{
+    std::vector<int> r;
+    for (int i = 0; i < ps.size(); i++) r.push_back(D(ps[i]));
+    return r;
+}
+
+void ensureVars(Solver& S, int n)
+{
+    while (S.nVars() < n) S.newVar();
+}
+
+CRef place(Solver& S, const std::vector<int>& c, bool learnt = false)
+{
+    vec<Lit> ps;
+    for (int d : c) {
+        ensureVars(S, abs(d));
+        ps.push(L(d));
+    }
+    CRef cr = S.ca.alloc(ps, learnt);
+    S.attachClause(cr);
+    if (!learnt) S.clauses.push(cr);
+    return cr;
+}
+
+void decide(Solver& S, int d)
+{
+    ensureVars(S, abs(d));
+    S.newDecisionLevel();
+    S.uncheckedEnqueue(L(d), S.decisionLevel());
+}
+
+// Assigns c[0] with c as its reason, at the highest level of the other literals.
+CRef imply(Solver& S, const std::vector<int>& c, bool learnt = false)
+{
+    CRef cr = place(S, c, learnt);
+    int lv = 0;
+    for (size_t i = 1; i < c.size(); i++) lv = std::max(lv, S.level(var(L(c[i]))));
+    S.uncheckedEnqueue(L(c[0]), lv, cr);
+    return cr;
+}
+
+struct Result {
+    std::vector<int> learnt;
+    int btlevel, lbd, max;
+};
+
+Result runAnalyze(Solver& S, CRef confl)
+{
+    vec<Lit> out;
+    Result r;
+    r.max = -7;
+    S.analyze(confl, out, r.btlevel, r.lbd, r.max);
+    r.learnt = dimacs(out);
+    return r;
+}
+
+void expectCleanMarks(const Solver& S, const char* name)
+{
+    for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.seen[v], 0) << name << " var " << v + 1;
+    EXPECT_EQ(S.add_tmp.size(), 0) << name;
+}
+
+//=================================================================================================
+// Graph 1: a@1, b@1 by (b -a); c@2, d@2 by (d -c -a), e@2 by (e -c); conflict (-e -d -b).
+// The first UIP is c; -b is redundant because its reason holds only a, which is in the clause.
+
+void buildGraph1(Solver& S, bool extra_binary)
+{
+    decide(S, 1);
+    imply(S, {2, -1});
+    decide(S, 3);
+    imply(S, {4, -3, -1});
+    imply(S, {5, -3});
+    // (-c b): satisfied; it lets the binary-clause minimisation remove -b.
+    if (extra_binary) place(S, {-3, 2});
+}
+
+struct MinCase {
+    const char* name;
+    int mode;
+    bool vsids;
+    bool extra_binary;
+    std::vector<int> learnt;
+    uint64_t max_literals, tot_literals;
+};
+
+TEST(SolverAnalyze, FirstUipUnderEachMinimisationMode)
+{
+    const MinCase cases[] = {
+        {"no minimisation", 0, true, false, {-3, -2, -1}, 3, 3},
+        {"basic", 1, true, false, {-3, -1}, 3, 2},
+        {"deep", 2, true, false, {-3, -1}, 3, 2},
+        {"deep, CHB mode", 2, false, false, {-3, -1}, 3, 2},
+        {"binary minimisation after the counts", 0, true, true, {-3, -1}, 3, 3},
+    };
+    for (const MinCase& k : cases) {
+        Solver S;
+        S.ccmin_mode = k.mode;
+        S.VSIDS = k.vsids;
+        buildGraph1(S, k.extra_binary);
+        CRef confl = place(S, {-5, -4, -2});
+        S.max_literals = 10, S.tot_literals = 20;
+
+        Result r = runAnalyze(S, confl);
+        EXPECT_EQ(r.learnt, k.learnt) << k.name;
+        EXPECT_EQ(r.btlevel, 1) << k.name;
+        EXPECT_EQ(r.lbd, 2) << k.name;
+        EXPECT_EQ(r.max, 2) << k.name;
+        EXPECT_EQ(S.max_literals, 10 + k.max_literals) << k.name;
+        EXPECT_EQ(S.tot_literals, 20 + k.tot_literals) << k.name;
+        expectCleanMarks(S, k.name);
+        for (int v = 0; v < 5; v++) {
+            if (k.vsids) {
+                // Half a bump in the walk, a full one at the end (every level >= btlevel - 1).
+                EXPECT_DOUBLE_EQ(S.activity_VSIDS[v], 1.5) << k.name << " var " << v + 1;
+            } else {
+                EXPECT_EQ(S.activity_VSIDS[v], 0.0) << k.name;
+                EXPECT_EQ(S.conflicted[v], 1u) << k.name << " var " << v + 1;
+            }
+        }
+        // The trail is left alone.
+        EXPECT_EQ(S.decisionLevel(), 2) << k.name;
+        EXPECT_EQ(S.nAssigns(), 5) << k.name;
+    }
+}
+
+//=================================================================================================
+// Graphs 2 and 3: the order of the learnt clause and the backtrack level.
+
+struct LevelCase {
+    const char* name;
+    int graph;
+    int mode;
+    bool higher_level;  // a level 5 stands above the conflict, which lies on level 4 (or 3)
+    std::vector<int> learnt;
+    int btlevel, lbd, max;
+};
+
+TEST(SolverAnalyze, HighestRemainingLevelGoesToPositionOne)
+{
+    const LevelCase cases[] = {
+        // a@1 f@2 g@3 c@4; d by (d -c -a), e by (e -c -g); conflict (-e -d -f).
+        {"distinct levels", 2, 0, false, {-4, -3, -2, -1}, 3, 4, 4},
+        {"distinct levels, deep", 2, 2, false, {-4, -3, -2, -1}, 3, 4, 4},
+        {"conflict below the current level", 2, 2, true, {-4, -3, -2, -1}, 3, 4, 4},
+        // a@1 g@2 f@2 by (f -g) c@3; d by (d -c -a), e by (e -c -g); conflict (-e -d -f).
+        {"tie: the first of the highest stays", 3, 0, false, {-4, -2, -3, -1}, 2, 3, 3},
+        {"tie removed by deep minimisation", 3, 2, false, {-4, -3, -1}, 2, 3, 3},
+        {"tie removed by basic minimisation", 3, 1, true, {-4, -3, -1}, 2, 3, 3},
+    };
+    for (const LevelCase& k : cases) {
+        Solver S;
+        S.ccmin_mode = k.mode;
+        S.VSIDS = true;
+        decide(S, 1);
+        if (k.graph == 2) {
+            decide(S, 2);
+            decide(S, 3);
+        } else {
+            decide(S, 3);
+            imply(S, {2, -3});
+        }
+        decide(S, 4);
+        imply(S, {5, -4, -1});
+        imply(S, {6, -4, -3});
+        if (k.higher_level) {
+            // Literals of a higher level above the conflict on the trail are passed over.
+            decide(S, 7);
+            imply(S, {8, -7});
+        }
+        CRef confl = place(S, {-6, -5, -2});
+
+        Result r = runAnalyze(S, confl);
+        EXPECT_EQ(r.learnt, k.learnt) << k.name;
+        EXPECT_EQ(r.btlevel, k.btlevel) << k.name;
+        EXPECT_EQ(r.lbd, k.lbd) << k.name;
+        EXPECT_EQ(r.max, k.max) << k.name;
+        expectCleanMarks(S, k.name);
+        if (k.higher_level) {
+            EXPECT_EQ(S.activity_VSIDS[6], 0.0) << k.name;
+            EXPECT_EQ(S.activity_VSIDS[7], 0.0) << k.name;
+        }
+    }
+}
+
+TEST(SolverAnalyze, UnitLearntClauseBacktracksToLevelZero)
+{
+    Solver S;
+    S.VSIDS = true;
+    decide(S, 1);
+    imply(S, {2, -1});
+    imply(S, {3, -1});
+    CRef confl = place(S, {-3, -2});
+    Result r = runAnalyze(S, confl);
+    EXPECT_EQ(r.learnt, std::vector<int>{-1});
+    EXPECT_EQ(r.btlevel, 0);
+    EXPECT_EQ(r.lbd, 1);
+    EXPECT_EQ(r.max, 1);
+    // Every variable met gets the second bump: the bound is level >= -1.
+    for (int v = 0; v < 3; v++) EXPECT_DOUBLE_EQ(S.activity_VSIDS[v], 1.5) << v + 1;
+    expectCleanMarks(S, "unit");
+}
+
+//=================================================================================================
+// Re-rating of a learnt clause used in the analysis.
+//
+// Decisions 1..n on levels 1..n, d = n+1 on level n+1 implies u and w through binary clauses;
+// the conflicting learnt clause (-u -w -1 ... -n) then has n + 1 distinct levels.
+
+struct RateCase {
+    const char* name;
+    unsigned mark;
+    int stored_lbd;
+    bool removable;
+    int n;
+    // afterwards
+    unsigned mark_after;
+    int lbd_after;
+    bool removable_after;
+    bool touched;  // touched = conflicts
+    bool bumped;   // activity += cla_inc
+    int in_core, in_tier2, in_local;  // entries of the clause in each list
+};
+
+TEST(SolverAnalyze, LearntClausesMetAreReratedAndPromoted)
+{
+    const RateCase cases[] = {
+        {"local 31 -> 5: tier 2, flag kept", LOCAL, 31, true, 4, TIER2, 5, true, true, false, 0, 1, 1},
+        {"local 30 -> 5: tier 2, flag cleared", LOCAL, 30, true, 4, TIER2, 5, false, true, false, 0, 1, 1},
+        {"local, equal LBD: bumped only", LOCAL, 5, true, 4, LOCAL, 5, true, false, true, 0, 0, 1},
+        {"local 10 -> 7: stays local", LOCAL, 10, true, 6, LOCAL, 7, false, false, true, 0, 0, 1},
+        {"local 31 -> 7: stays local, flag kept", LOCAL, 31, true, 6, LOCAL, 7, true, false, true, 0, 0, 1},
+        {"local 8 -> 3: core", LOCAL, 8, true, 2, CORE, 3, false, false, false, 1, 0, 1},
+        {"tier 2, 6 -> 5: touched, not pushed again", TIER2, 6, true, 4, TIER2, 5, false, true, false, 0, 1, 0},
+        {"tier 2, equal LBD: touched", TIER2, 5, true, 4, TIER2, 5, true, true, false, 0, 1, 0},
+        {"tier 2, 6 -> 3: core", TIER2, 6, true, 2, CORE, 3, false, false, false, 1, 1, 0},
+        {"core: untouched", CORE, 10, true, 4, CORE, 10, true, false, false, 1, 0, 0},
+    };
+    for (const RateCase& k : cases) {
+        Solver S;
+        S.conflicts = 12345;
+        S.cla_inc = 2.0;
+        for (int i = 1; i <= k.n; i++) decide(S, i);
+        int d = k.n + 1, u = k.n + 2, w = k.n + 3;
+        decide(S, d);
+        imply(S, {u, -d});
+        imply(S, {w, -d});
+        std::vector<int> lits = {-u, -w};
+        for (int i = 1; i <= k.n; i++) lits.push_back(-i);
+        CRef cr = place(S, lits, true);
+        Clause& c = S.ca[cr];
+        c.mark(k.mark);
+        c.set_lbd(k.stored_lbd);
+        c.removable(k.removable);
+        c.activity() = 0.5f;
+        c.touched() = 7;
+        (k.mark == CORE ? S.learnts_core : k.mark == TIER2 ? S.learnts_tier2 : S.learnts_local).push(cr);
+
+        Result r = runAnalyze(S, cr);
+        EXPECT_EQ(r.lbd, k.n + 1) << k.name;
+        EXPECT_EQ(c.mark(), k.mark_after) << k.name;
+        EXPECT_EQ(c.lbd(), k.lbd_after) << k.name;
+        EXPECT_EQ(c.removable(), k.removable_after) << k.name;
+        EXPECT_EQ(c.touched(), k.touched ? 12345u : 7u) << k.name;
+        EXPECT_EQ(c.activity(), k.bumped ? 2.5f : 0.5f) << k.name;
+        auto count = [cr](const vec<CRef>& list) {
+            int n = 0;
+            for (int i = 0; i < list.size(); i++) n += list[i] == cr;
+            return n;
+        };
+        EXPECT_EQ(count(S.learnts_core), k.in_core) << k.name;
+        EXPECT_EQ(count(S.learnts_tier2), k.in_tier2) << k.name;
+        EXPECT_EQ(count(S.learnts_local), k.in_local) << k.name;
+    }
+}
+
+TEST(SolverAnalyze, LearntReasonIsReratedToo)
+{
+    Solver S;
+    decide(S, 1);
+    decide(S, 2);
+    CRef reason = imply(S, {3, -2}, true);  // both literals on level 2: LBD 1
+    imply(S, {4, -2});
+    Clause& c = S.ca[reason];
+    c.set_lbd(4);
+    S.learnts_local.push(reason);
+    CRef confl = place(S, {-3, -4, -1});
+
+    Result r = runAnalyze(S, confl);
+    EXPECT_EQ(r.learnt, (std::vector<int>{-2, -1}));
+    EXPECT_EQ(c.mark(), (unsigned)CORE);
+    EXPECT_EQ(c.lbd(), 1);
+    EXPECT_FALSE(c.removable());
+    ASSERT_EQ(S.learnts_core.size(), 1);
+    EXPECT_EQ(S.learnts_core[0], reason);
+}
+
+TEST(SolverAnalyze, ClauseActivityRescaleTouchesOnlyTheLocalTier)
+{
+    Solver S;
+    ensureVars(S, 6);
+    CRef a = place(S, {1, 2, 3}, true), b = place(S, {4, 5, 6}, true), t = place(S, {1, 4, 6}, true);
+    S.learnts_local.push(a);
+    S.learnts_local.push(b);
+    S.learnts_tier2.push(t);
+    S.ca[a].activity() = 1e20f;
+    S.ca[b].activity() = 4e10f;
+    S.ca[t].activity() = 8e10f;
+    S.cla_inc = 1e19;
+    S.claBumpActivity(S.ca[a]);
+    EXPECT_FLOAT_EQ(S.ca[a].activity(), 1.1f);
+    EXPECT_FLOAT_EQ(S.ca[b].activity(), 4e-10f);
+    EXPECT_FLOAT_EQ(S.ca[t].activity(), 8e10f);
+    EXPECT_DOUBLE_EQ(S.cla_inc, 0.1);
+}
+
+}  // namespace
