@@ -14,6 +14,22 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
+// Under the sanitizers the solver runs several times slower; there the few hardest formulas
+// stop at this CPU limit and count as skipped (the optimised test build decides them all).
+const int kSanitizedCpuLimit = 60;
+
 struct Formula {
     std::string file;
     bool sat;
@@ -69,9 +85,13 @@ TEST_P(KnownAnswer, SolvesAndTheModelHolds)
     const Formula& f = GetParam();
     const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + f.file;
     TempDir dir;
-    RunResult r = runProgram({BRIVANE_EXE, path, dir.file("res")}, "", "", 300);
+    std::vector<std::string> args = {BRIVANE_EXE, path, dir.file("res")};
+    if (kSanitized) args.insert(args.begin() + 1, "-cpu-lim=" + std::to_string(kSanitizedCpuLimit));
+    RunResult r = runProgram(args, "", "", 900);
     ASSERT_FALSE(r.timed_out);
     std::string result = readFile(dir.file("res"));
+    if (kSanitized && r.status == 0 && result == "INDET\n")
+        GTEST_SKIP() << f.file << ": not decided within " << kSanitizedCpuLimit << " CPU seconds under the sanitizers";
 
     if (!f.sat) {
         EXPECT_EQ(r.status, 20) << r.out << r.err;
