@@ -5,10 +5,18 @@
 
 namespace Ostrel {
 
+void (*option_exit_hook)(int status) = nullptr;
+
+[[noreturn]] static void optionExit(int status)
+{
+    if (option_exit_hook != nullptr) option_exit_hook(status);
+    exit(status);
+}
+
 void optionValueError(const char* value_text, const char* name, bool too_large)
 {
     fprintf(stderr, "ERROR! value <%s> is too %s for option \"%s\".\n", value_text, too_large ? "large" : "small", name);
-    exit(1);
+    optionExit(1);
 }
 
 // Walks the arguments once: options consume theirs, help switches print and exit, the rest
@@ -35,7 +43,7 @@ void parseOptions(int& argc, char** argv, bool strict)
                     // The flag is shown without its leading dash.
                     fprintf(stderr, "ERROR! Unknown flag \"%s\". Use '--%shelp' for help.\n", argv[i] + 1,
                             Option::getHelpPrefixString());
-                    exit(1);
+                    optionExit(1);
                 } else
                     argv[j++] = argv[i];
             }
@@ -77,7 +85,7 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
     fprintf(stderr, "  --%shelp        Print help message.\n", Option::getHelpPrefixString());
     fprintf(stderr, "  --%shelp-verb   Print verbose help message.\n", Option::getHelpPrefixString());
     fprintf(stderr, "\n");
-    exit(0);
+    optionExit(0);
 }
 
 }  // namespace Ostrel

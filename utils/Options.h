@@ -15,6 +15,11 @@
 
 namespace Ostrel {
 
+// Option errors and help requests end the process. A test or fuzz target may install a hook
+// that leaves by an exception instead, so that it can observe the outcome; it receives the
+// exit status. The program never installs one.
+extern void (*option_exit_hook)(int status);
+
 void parseOptions(int& argc, char** argv, bool strict = false);
 [[noreturn]] void printUsageAndExit(int argc, char** argv, bool verbose = false);
 void setUsageHelp(const char* str);
