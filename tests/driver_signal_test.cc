@@ -115,22 +115,24 @@ TEST_F(DriverSignals, InterruptWhileReadingEndsWithStatus1)
 {
     struct Case {
         std::vector<std::string> args;
+        std::string last_line_before_reading;
         std::string pattern;
     } cases[] = {
         {{BRIVANE_EXE},
+         kBoxHead,
          kBanner + "c Reading from standard input\\.\\.\\. Use '--help' for help\\.\n" +
              "c =+\\[ Problem Statistics \\]=+\nc \\| +\\|\n\n" + "c \\*\\*\\* INTERRUPTED \\*\\*\\*\n" + kStats +
              "\nc \\*\\*\\* INTERRUPTED \\*\\*\\*\n"},
         {{BRIVANE_EXE, "-verb=0"},
+         "c Reading from standard input... Use '--help' for help.\n",
          kBanner + "c Reading from standard input\\.\\.\\. Use '--help' for help\\.\n\nc \\*\\*\\* INTERRUPTED \\*\\*\\*\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         ChildProcess child(c.args, "", /*stdout_tty=*/true);
         ASSERT_TRUE(child.writeStdin("p cnf 3 2\n1 -2 0\n2 "));
-        ASSERT_TRUE(child.waitForOutput("c Reading from standard input", 30));
-        // The reading line comes just before the open; let the reader reach its blocking read.
-        usleep(200000);
+        // The last line before the reader starts; the handler is in place from before the first.
+        ASSERT_TRUE(child.waitForOutput(c.last_line_before_reading, 30));
         child.sendSignal(SIGINT);
         RunResult r = child.wait(30);
         EXPECT_EQ(r.status, 1);
