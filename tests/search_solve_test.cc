@@ -52,6 +52,8 @@ const std::set<std::string> kSlow = {
     "splr-sample.cnf",
 };
 
+void PrintTo(const Formula& f, std::ostream* os) { *os << f.file << " " << f.answer; }
+
 class Formulas : public ::testing::TestWithParam<Formula> {};
 
 TEST_P(Formulas, AnsweredAsRecorded)
@@ -63,7 +65,9 @@ TEST_P(Formulas, AnsweredAsRecorded)
     Solver S;
     gzFile in = gzopen(path.c_str(), "rb");
     ASSERT_NE(in, nullptr) << path;
+    S.setBulkLoad(true);  // read as the program reads
     parse_DIMACS(in, S);
+    S.setBulkLoad(false);
     gzclose(in);
     lbool result = !S.simplify() ? l_False : S.solveLimited(vec<Lit>());
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -158,6 +159,63 @@ TEST(SolverReading, FormulasRefutedByUnitPropagationLeaveOkayFalse)
         parse_DIMACS(in, S);
         gzclose(in);
         EXPECT_FALSE(S.okay()) << f;
+    }
+}
+
+// Everything the reader leaves behind that later steps read: clauses, trail, watch lists.
+std::string snapshot(Solver& S)
+{
+    std::string r = "vars " + std::to_string(S.nVars()) + " ok " + std::to_string(S.okay()) + " size " +
+                    std::to_string(S.ca.size()) + " lits " + std::to_string(S.clauses_literals) + "\n";
+    for (int i = 0; i < S.clauses.size(); i++) {
+        r += std::to_string(S.clauses[i]) + ":";
+        for (int d : lits(S.ca[S.clauses[i]])) r += " " + std::to_string(d);
+        r += "\n";
+    }
+    r += "trail";
+    for (int d : trailOf(S)) r += " " + std::to_string(d);
+    r += "\nqhead " + std::to_string(S.qhead) + "\n";
+    for (int v = 0; v < S.nVars(); v++)
+        for (int s = 0; s < 2; s++)
+            for (int bin = 0; bin < 2; bin++) {
+                const vec<Solver::Watcher>& ws = bin ? S.watches_bin[mkLit(v, s)] : S.watches[mkLit(v, s)];
+                r += (bin ? "b" : "w") + std::to_string(D(mkLit(v, s))) + ":";
+                for (int k = 0; k < ws.size(); k++)
+                    r += " " + std::to_string(ws[k].cref) + "/" + std::to_string(D(ws[k].blocker));
+                r += "\n";
+            }
+    return r;
+}
+
+// The program reads with bulk loading (clauses watched in one pass at the end); the state must
+// be the one of attaching every clause as it is added.
+TEST(SolverReading, BulkLoadingLeavesTheSameStateAsAttachingEachClause)
+{
+    std::vector<std::string> texts = {
+        "p cnf 5 6\n1 2 3 0\n-1 2 0\n4 5 -2 0\n1 0\n3 -4 5 0\n-5 4 0\n",
+        "p cnf 4 5\n1 2 0\n-2 3 4 0\n2 0\n-3 -4 0\n-4 0\n",
+        "p cnf 3 4\n1 2 3 0\n-1 0\n-2 0\n-3 0\n",
+    };
+    std::ifstream answers(TEST_DATA_DIR "/cnf/answers.txt");
+    std::string file, answer;
+    while (answers >> file >> answer) {
+        gzFile in = gzopen((std::string(TEST_DATA_DIR) + "/cnf/" + file).c_str(), "rb");
+        ASSERT_NE(in, nullptr) << file;
+        std::string text;
+        char buf[65536];
+        int n;
+        while ((n = gzread(in, buf, sizeof buf)) > 0) text.append(buf, n);
+        gzclose(in);
+        texts.push_back(text);
+    }
+    ASSERT_GT(texts.size(), 70u);
+    for (const std::string& t : texts) {
+        Solver plain, bulk;
+        readText(plain, t);
+        bulk.setBulkLoad(true);
+        readText(bulk, t);
+        bulk.setBulkLoad(false);
+        EXPECT_EQ(snapshot(bulk), snapshot(plain)) << t.substr(0, 200);
     }
 }
 
