@@ -9,6 +9,7 @@
 #include <new>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -96,6 +97,12 @@ static void rethrowIfOutOfMemory(gzFile in)
     int errnum = Z_OK;
     gzerror(in, &errnum);
     if (errnum == Z_MEM_ERROR) throw OutOfMemoryException();
+}
+
+static bool isRegularFile(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 static const char* inputName(int argc, char** argv) { return (argc == 1) ? "<stdin>" : argv[1]; }
@@ -197,8 +204,10 @@ int main(int argc, char** argv)
 
         if (S.verbosity > 0) {
             printStats(S);
-            // Standard input has been consumed by the first reading: there is nothing to re-read.
-            if (ret == l_True && argc != 1) {
+            // Only a regular file can be read a second time: standard input, a pipe or a FIFO
+            // has been consumed by the first reading (and reopening a FIFO would wait for a
+            // writer that never comes).
+            if (ret == l_True && argc != 1 && isRegularFile(argv[1])) {
                 gzFile check_in = gzopen(argv[1], "rb");
                 if (check_in != nullptr) {
                     try {

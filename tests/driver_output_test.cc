@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -240,6 +243,25 @@ TEST(DriverTranscript, ReadsStandardInputWithoutModelCheck)
     EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(boxCounts(3, 2)), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 17), "\ns {SATISFIABLE}\n");
+}
+
+// A named pipe can be read once only: the model check is skipped rather than waiting for a
+// second writer.
+TEST(DriverTranscript, NamedPipeInputSkipsModelCheck)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("f.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ChildProcess child({BRIVANE_EXE, fifo, dir.file("res")});
+    {
+        std::ofstream w(fifo);  // blocks until the program opens the pipe
+        w << kSmallSat;
+    }
+    RunResult r = child.wait(60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 10);
+    expectMatches(r.out, headPattern(3, 2) + quote(kSearchFrame + kRule) + statsPattern() + "\ns \\{SATISFIABLE\\}\n");
+    expectModelSatisfies(readFile(dir.file("res")), kSmallSat, 3);
 }
 
 TEST(DriverTranscript, GzipInputReadsLikePlain)
