@@ -155,6 +155,7 @@ TEST(Vivify, Cases)
         CRef cr = placeLearnt(S, k.learnt, k.tier, k.stored_lbd, k.levels);
         S.ca[cr].setSimplified(k.simplified);
 
+        uint32_t wasted = S.ca.wasted();
         EXPECT_EQ(S.simplifyAll(), k.result);
         EXPECT_EQ(S.okay(), k.result);
         if (!k.result) continue;
@@ -172,6 +173,8 @@ TEST(Vivify, Cases)
         const Clause& c = S.ca[cr];
         if (where == "gone") {
             EXPECT_EQ(c.mark(), 1u);
+            // Freed: its words, as many as it has when freed, count as wasted.
+            EXPECT_EQ(S.ca.wasted(), wasted + ClauseAllocator::words(c.size(), true, false));
             EXPECT_EQ(S.learnts_literals, 0u);
             continue;
         }
@@ -182,6 +185,7 @@ TEST(Vivify, Cases)
         EXPECT_EQ(watchersOf(S, cr).size(), 2u);
         EXPECT_EQ(watchLists(S, cr), (std::set<int>{-D(c[0]), -D(c[1])}));
         EXPECT_EQ(S.learnts_literals, (uint64_t)c.size());
+        EXPECT_EQ(S.ca.wasted(), wasted);  // shrinking in place wastes nothing
     }
 }
 

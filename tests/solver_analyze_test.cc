@@ -82,13 +82,16 @@ void expectCleanMarks(const Solver& S, const char* name)
 // Graph 1: a@1, b@1 by (b -a); c@2, d@2 by (d -c -a), e@2 by (e -c); conflict (-e -d -b).
 // The first UIP is c; -b is redundant because its reason holds only a, which is in the clause.
 
-void buildGraph1(Solver& S, bool extra_binary)
+void buildGraph1(Solver& S, bool extra_binary, bool late_b)
 {
     decide(S, 1);
-    imply(S, {2, -1});
+    if (!late_b) imply(S, {2, -1});
     decide(S, 3);
     imply(S, {4, -3, -1});
     imply(S, {5, -3});
+    // b kept on level 1 above the level-2 literals, as after a chronological backtrack: the
+    // walk must pass over it although it is marked.
+    if (late_b) imply(S, {2, -1});
     // (-c b): satisfied; it lets the binary-clause minimisation remove -b.
     if (extra_binary) place(S, {-3, 2});
 }
@@ -98,6 +101,7 @@ struct MinCase {
     int mode;
     bool vsids;
     bool extra_binary;
+    bool late_b;
     std::vector<int> learnt;
     uint64_t max_literals, tot_literals;
 };
@@ -105,17 +109,19 @@ struct MinCase {
 TEST(SolverAnalyze, FirstUipUnderEachMinimisationMode)
 {
     const MinCase cases[] = {
-        {"no minimisation", 0, true, false, {-3, -2, -1}, 3, 3},
-        {"basic", 1, true, false, {-3, -1}, 3, 2},
-        {"deep", 2, true, false, {-3, -1}, 3, 2},
-        {"deep, CHB mode", 2, false, false, {-3, -1}, 3, 2},
-        {"binary minimisation after the counts", 0, true, true, {-3, -1}, 3, 3},
+        {"no minimisation", 0, true, false, false, {-3, -2, -1}, 3, 3},
+        {"basic", 1, true, false, false, {-3, -1}, 3, 2},
+        {"deep", 2, true, false, false, {-3, -1}, 3, 2},
+        {"deep, CHB mode", 2, false, false, false, {-3, -1}, 3, 2},
+        {"binary minimisation after the counts", 0, true, true, false, {-3, -1}, 3, 3},
+        {"lower-level literal above the conflict level", 0, true, false, true, {-3, -2, -1}, 3, 3},
+        {"lower-level literal above the conflict level, deep", 2, false, false, true, {-3, -1}, 3, 2},
     };
     for (const MinCase& k : cases) {
         Solver S;
         S.ccmin_mode = k.mode;
         S.VSIDS = k.vsids;
-        buildGraph1(S, k.extra_binary);
+        buildGraph1(S, k.extra_binary, k.late_b);
         CRef confl = place(S, {-5, -4, -2});
         S.max_literals = 10, S.tot_literals = 20;
 
@@ -198,6 +204,38 @@ TEST(SolverAnalyze, HighestRemainingLevelGoesToPositionOne)
             EXPECT_EQ(S.activity_VSIDS[6], 0.0) << k.name;
             EXPECT_EQ(S.activity_VSIDS[7], 0.0) << k.name;
         }
+        if (k.graph == 2) {
+            // The second bump goes to levels from btlevel - 1 = 2 on: f (level 2) gets it,
+            // a (level 1) does not.
+            EXPECT_DOUBLE_EQ(S.activity_VSIDS[0], 0.5) << k.name;
+            for (int v = 1; v < 6; v++) EXPECT_DOUBLE_EQ(S.activity_VSIDS[v], 1.5) << k.name << " var " << v + 1;
+        }
+    }
+}
+
+// b on level 1 is implied by the binary clause (-z b), stored with its implied literal second;
+// z is a decision outside the learnt clause, so -b is not redundant. Basic minimisation reads
+// both literals of a binary reason; deep minimisation swaps the stored clause first.
+TEST(SolverAnalyze, BinaryReasonWithItsImpliedLiteralSecond)
+{
+    for (int mode : {0, 1, 2}) {
+        Solver S;
+        S.ccmin_mode = mode;
+        S.VSIDS = true;
+        decide(S, 6);
+        CRef rb = place(S, {-6, 2});
+        S.uncheckedEnqueue(L(2), 1, rb);
+        decide(S, 3);
+        imply(S, {4, -3});
+        imply(S, {5, -3});
+        CRef confl = place(S, {-5, -4, -2});
+        Result r = runAnalyze(S, confl);
+        EXPECT_EQ(r.learnt, (std::vector<int>{-3, -2})) << "mode " << mode;
+        EXPECT_EQ(r.btlevel, 1) << "mode " << mode;
+        const Clause& c = S.ca[rb];
+        EXPECT_EQ(D(c[0]), mode == 2 ? 2 : -6) << "mode " << mode;
+        EXPECT_EQ(D(c[1]), mode == 2 ? -6 : 2) << "mode " << mode;
+        expectCleanMarks(S, "binary reason");
     }
 }
 

@@ -318,6 +318,47 @@ TEST(SolverSimplify, DeletesSatisfiedClausesAndRebuildsTheHeaps)
     EXPECT_EQ(S.order_heap_CHB.size(), 4);
 }
 
+// After a full run, simplify works again only once there is a new level-0 fact and as many
+// literals have been propagated as the database holds.
+TEST(SolverSimplify, WorksOnlyAfterNewFactsAndEnoughPropagation)
+{
+    struct Case {
+        const char* name;
+        bool new_fact;
+        int64_t props;  // simpDB_props before the call
+        bool works;
+    };
+    const Case cases[] = {
+        {"no new fact", false, 0, false},
+        {"new fact, propagation budget left", true, 1, false},
+        {"new fact, budget used up", true, 0, true},
+        {"new fact, budget overdrawn", true, -3, true},
+    };
+    for (const Case& k : cases) {
+        Solver S;
+        S.garbage_frac = 1e9;
+        ASSERT_TRUE(add(S, {1}));
+        ASSERT_TRUE(add(S, {2, 3, 4}));
+        ASSERT_TRUE(S.simplify());
+        if (k.new_fact) {
+            ASSERT_TRUE(add(S, {5}));
+        }
+        // Clauses satisfied by the level-0 facts, placed without the normalisation of addClause_.
+        CRef old_sat = place(S, {3, 1, 4});
+        S.clauses.push(old_sat);
+        S.simpDB_props = k.props;
+        ASSERT_TRUE(S.simplify()) << k.name;
+        EXPECT_EQ(S.ca[old_sat].mark(), k.works ? 1u : 0u) << k.name;
+        EXPECT_EQ(S.nClauses(), k.works ? 1 : 2) << k.name;
+        if (k.works) {
+            EXPECT_EQ(S.simpDB_assigns, S.nAssigns()) << k.name;
+            EXPECT_EQ(S.simpDB_props, 3) << k.name;
+        } else {
+            EXPECT_EQ(S.simpDB_props, k.props) << k.name;
+        }
+    }
+}
+
 TEST(SolverSimplify, CleansTheLearntTiersAndDropsStaleEntries)
 {
     Solver S;
