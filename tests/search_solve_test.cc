@@ -230,11 +230,12 @@ TEST(Solve, AlarmSwitchesToVsidsOnce)
             Solver S;
             random3Sat(S, 400, 4.26, 1);
             if (!S.simplify()) return;
-            std::thread watcher([&S] {
+            std::atomic<bool> finished(false);
+            std::thread watcher([&S, &finished] {
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 auto wait = [&](auto cond) {
                     while (!cond()) {
-                        if (std::chrono::steady_clock::now() > deadline) return false;
+                        if (finished || std::chrono::steady_clock::now() > deadline) return false;
                         std::this_thread::sleep_for(std::chrono::microseconds(200));
                     }
                     return true;
@@ -253,6 +254,7 @@ TEST(Solve, AlarmSwitchesToVsidsOnce)
                 S.interrupt();
             });
             lbool r = S.solveLimited(vec<Lit>());
+            finished = true;
             watcher.join();
             printf("result %d VSIDS %d CHB vectors %d %d %d %d\n", toInt(r), (int)S.VSIDS, S.picked.size(),
                    S.conflicted.size(), S.almost_conflicted.size(), S.canceled.size());
