@@ -17,7 +17,7 @@ void ensureVars(Solver& S, int n)
     while (S.nVars() < n) S.newVar();
 }
 
-struct Spec {
+struct Shape {
     int size, lbd, max;
     bool removable = true;
     bool locked = false;
@@ -26,11 +26,11 @@ struct Spec {
 
 // Allocates each learnt clause over variables of its own, attaches it and lists it in
 // learnts_local (stale entries too). A locked clause is made the reason of its first literal.
-std::vector<CRef> buildLocal(Solver& S, const std::vector<Spec>& specs)
+std::vector<CRef> buildLocal(Solver& S, const std::vector<Shape>& shapes)
 {
     std::vector<CRef> crs;
     int next = 0;
-    for (const Spec& s : specs) {
+    for (const Shape& s : shapes) {
         ensureVars(S, next + s.size);
         vec<Lit> ps;
         for (int i = 0; i < s.size; i++) ps.push(mkLit(next + i));
@@ -49,9 +49,9 @@ std::vector<CRef> buildLocal(Solver& S, const std::vector<Spec>& specs)
     return crs;
 }
 
-std::vector<Spec> ladder(int from, int to)
+std::vector<Shape> ladder(int from, int to)
 {
-    std::vector<Spec> v;
+    std::vector<Shape> v;
     for (int l = from; l <= to; l++) v.push_back({3, l, l});
     return v;
 }
@@ -60,7 +60,7 @@ TEST(ReduceOrder, DeletionOrderOfTheLocalTier)
 {
     struct Case {
         const char* name;
-        Spec x, y;
+        Shape x, y;
         bool less;
     };
     const Case cases[] = {
@@ -84,11 +84,11 @@ TEST(ReduceOrder, DeletionOrderOfTheLocalTier)
 
 struct ReduceCase {
     const char* name;
-    std::vector<Spec> clauses;
+    std::vector<Shape> clauses;
     std::set<int> removed;  // indices into clauses
 };
 
-ReduceCase withChange(const char* name, std::vector<Spec> v, int index, void (*change)(Spec&), std::set<int> removed)
+ReduceCase withChange(const char* name, std::vector<Shape> v, int index, void (*change)(Shape&), std::set<int> removed)
 {
     change(v[index]);
     return {name, v, removed};
@@ -96,16 +96,16 @@ ReduceCase withChange(const char* name, std::vector<Spec> v, int index, void (*c
 
 TEST(ReduceLocal, RemovesTheFirstHalfWithProtectionLockingAndStaleEntries)
 {
-    std::vector<Spec> ten = ladder(10, 19);  // index i has LBD 10 + i
-    std::vector<Spec> stale = ten;
+    std::vector<Shape> ten = ladder(10, 19);  // index i has LBD 10 + i
+    std::vector<Shape> stale = ten;
     stale.push_back({3, 25, 25, true, false, TIER2});
     stale.push_back({3, 24, 24, true, false, CORE});
-    std::vector<Spec> binaries = {{2, 1, 1}, {3, 10, 10}, {2, 1, 1}, {3, 11, 11}, {2, 9, 9}, {3, 12, 12}};
+    std::vector<Shape> binaries = {{2, 1, 1}, {3, 10, 10}, {2, 1, 1}, {3, 11, 11}, {2, 9, 9}, {3, 12, 12}};
     const ReduceCase cases[] = {
         {"half of ten", ten, {5, 6, 7, 8, 9}},
-        withChange("protected first clause pushes the boundary", ten, 9, [](Spec& s) { s.removable = false; },
+        withChange("protected first clause pushes the boundary", ten, 9, [](Shape& s) { s.removable = false; },
                    {4, 5, 6, 7, 8}),
-        withChange("locked clause counts against the half", ten, 7, [](Spec& s) { s.locked = true; }, {5, 6, 8, 9}),
+        withChange("locked clause counts against the half", ten, 7, [](Shape& s) { s.locked = true; }, {5, 6, 8, 9}),
         {"stale entries count against the half", stale, {6, 7, 8, 9}},
         {"binary clauses sort last", binaries, {1, 3, 5}},
         {"equal LBD: smaller gap first", {{3, 8, 12}, {3, 8, 9}, {3, 8, 30}, {3, 2, 3}}, {0, 1}},
@@ -121,7 +121,7 @@ TEST(ReduceLocal, RemovesTheFirstHalfWithProtectionLockingAndStaleEntries)
         for (int i = 0; i < S.learnts_local.size(); i++) listed.insert(S.learnts_local[i]);
         for (size_t i = 0; i < crs.size(); i++) {
             const Clause& c = S.ca[crs[i]];
-            const Spec& s = k.clauses[i];
+            const Shape& s = k.clauses[i];
             std::string what = std::string(k.name) + ", clause " + std::to_string(i);
             if (k.removed.count(i)) {
                 EXPECT_EQ(c.mark(), 1u) << what;
