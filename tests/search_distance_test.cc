@@ -6,38 +6,13 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using namespace solver_builder;
 
 namespace {
 
-Lit L(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-int D(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
-
-void ensureVars(Solver& S, int n)
-{
-    while (S.nVars() < n) S.newVar();
-}
-
-CRef place(Solver& S, const std::vector<int>& c)
-{
-    vec<Lit> ps;
-    for (int d : c) {
-        ensureVars(S, abs(d));
-        ps.push(L(d));
-    }
-    CRef cr = S.ca.alloc(ps, false);
-    S.attachClause(cr);
-    S.clauses.push(cr);
-    return cr;
-}
-
-void decide(Solver& S, int d)
-{
-    ensureVars(S, abs(d));
-    S.newDecisionLevel();
-    S.uncheckedEnqueue(L(d), S.decisionLevel());
-}
 
 // Assigns `implied` with reason c, at the highest level of the clause's other literals.
 CRef imply(Solver& S, int implied, const std::vector<int>& c)

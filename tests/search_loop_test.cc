@@ -7,34 +7,13 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using namespace solver_builder;
 
 namespace {
 
-Lit L(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-int D(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
-
-void ensureVars(Solver& S, int n)
-{
-    while (S.nVars() < n) S.newVar();
-}
-
-bool add(Solver& S, const std::vector<int>& c)
-{
-    vec<Lit> ps;
-    for (int d : c) {
-        ensureVars(S, abs(d));
-        ps.push(L(d));
-    }
-    return S.addClause_(ps);
-}
-
-void decide(Solver& S, int d)
-{
-    S.newDecisionLevel();
-    S.uncheckedEnqueue(L(d), S.decisionLevel());
-}
 
 // Level 1: 1 and 3; level 2: 2. The clause (-2 -1 -3) is attached afterwards and 2 is
 // propagated again: the conflict has a single literal, -2, on its highest level.

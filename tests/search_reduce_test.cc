@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using namespace solver_builder;
 
 namespace {
-
-void ensureVars(Solver& S, int n)
-{
-    while (S.nVars() < n) S.newVar();
-}
 
 struct Shape {
     int size, lbd, max;

@@ -7,45 +7,13 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using namespace solver_builder;
 
 namespace {
 
-Lit L(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-int D(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
-
-std::vector<int> dimacs(const vec<Lit>& ps)
-{
-    std::vector<int> r;
-    for (int i = 0; i < ps.size(); i++) r.push_back(D(ps[i]));
-    return r;
-}
-
-void ensureVars(Solver& S, int n)
-{
-    while (S.nVars() < n) S.newVar();
-}
-
-CRef place(Solver& S, const std::vector<int>& c, bool learnt = false)
-{
-    vec<Lit> ps;
-    for (int d : c) {
-        ensureVars(S, abs(d));
-        ps.push(L(d));
-    }
-    CRef cr = S.ca.alloc(ps, learnt);
-    S.attachClause(cr);
-    if (!learnt) S.clauses.push(cr);
-    return cr;
-}
-
-void decide(Solver& S, int d)
-{
-    ensureVars(S, abs(d));
-    S.newDecisionLevel();
-    S.uncheckedEnqueue(L(d), S.decisionLevel());
-}
 
 // Assigns c[0] with c as its reason, at the highest level of the other literals.
 CRef imply(Solver& S, const std::vector<int>& c, bool learnt = false)

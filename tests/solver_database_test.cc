@@ -14,64 +14,21 @@
 
 #include "core/Dimacs.h"
 #include "core/Solver.h"
+#include "support/solver_builder.h"
 #include "support/capture.h"
 #include "utils/ParseUtils.h"
 
 using namespace Ostrel;
+using namespace solver_builder;
 
 namespace {
 
-// DIMACS numbers to literals and back.
-Lit L(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-int D(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
-
-std::vector<int> lits(const Clause& c)
-{
-    std::vector<int> r;
-    for (int i = 0; i < c.size(); i++) r.push_back(D(c[i]));
-    return r;
-}
 
 std::vector<std::vector<int>> clauseList(Solver& S, const vec<CRef>& cs)
 {
     std::vector<std::vector<int>> r;
     for (int i = 0; i < cs.size(); i++) r.push_back(lits(S.ca[cs[i]]));
     return r;
-}
-
-std::vector<int> trailOf(const Solver& S)
-{
-    std::vector<int> r;
-    for (int i = 0; i < S.trail.size(); i++) r.push_back(D(S.trail[i]));
-    return r;
-}
-
-void ensureVars(Solver& S, int n)
-{
-    while (S.nVars() < n) S.newVar();
-}
-
-bool add(Solver& S, const std::vector<int>& c)
-{
-    vec<Lit> ps;
-    for (int d : c) {
-        ensureVars(S, abs(d));
-        ps.push(L(d));
-    }
-    return S.addClause_(ps);
-}
-
-// A clause placed directly in the arena with its literals in the given order, attached.
-CRef place(Solver& S, const std::vector<int>& c, bool learnt = false)
-{
-    vec<Lit> ps;
-    for (int d : c) {
-        ensureVars(S, abs(d));
-        ps.push(L(d));
-    }
-    CRef cr = S.ca.alloc(ps, learnt);
-    S.attachClause(cr);
-    return cr;
 }
 
 void readText(Solver& S, const std::string& text)
@@ -344,7 +301,7 @@ TEST(SolverSimplify, WorksOnlyAfterNewFactsAndEnoughPropagation)
             ASSERT_TRUE(add(S, {5}));
         }
         // Clauses satisfied by the level-0 facts, placed without the normalisation of addClause_.
-        CRef old_sat = place(S, {3, 1, 4});
+        CRef old_sat = attachNew(S, {3, 1, 4});
         S.clauses.push(old_sat);
         S.simpDB_props = k.props;
         ASSERT_TRUE(S.simplify()) << k.name;
@@ -364,10 +321,10 @@ TEST(SolverSimplify, CleansTheLearntTiersAndDropsStaleEntries)
     Solver S;
     S.garbage_frac = 1e9;  // keep the references stable
     ensureVars(S, 5);
-    CRef core_sat = place(S, {3, 1, 4}, true);
-    CRef t2 = place(S, {2, 3, 4}, true);
-    CRef moved = place(S, {3, 4, 5}, true);  // promoted to the core: stale in tier 2
-    CRef local_sat = place(S, {5, 3, 1}, true);
+    CRef core_sat = attachNew(S, {3, 1, 4}, true);
+    CRef t2 = attachNew(S, {2, 3, 4}, true);
+    CRef moved = attachNew(S, {3, 4, 5}, true);  // promoted to the core: stale in tier 2
+    CRef local_sat = attachNew(S, {5, 3, 1}, true);
     S.ca[core_sat].mark(CORE);
     S.ca[t2].mark(TIER2);
     S.ca[moved].mark(CORE);
@@ -417,8 +374,8 @@ TEST(SolverLocked, LockedChecksTheTrueLiteralAndRemovalClearsTheReason)
         Solver S;
         S.garbage_frac = 1e9;
         ensureVars(S, 5);
-        CRef cr = place(S, k.clause);
-        CRef other = place(S, {k.implied, 5});
+        CRef cr = attachNew(S, k.clause);
+        CRef other = attachNew(S, {k.implied, 5});
         S.newDecisionLevel();
         for (int d : k.falsified) S.uncheckedEnqueue(L(-d), 1);
         S.uncheckedEnqueue(L(k.implied), 1, k.by_clause ? cr : other);
@@ -453,17 +410,17 @@ struct GcState {
 void buildGcState(Solver& S, GcState& g)
 {
     ensureVars(S, 12);
-    g.A = place(S, {5, 6, 7});
-    g.C = place(S, {2, 4});
-    g.D = place(S, {1, 8});
-    g.B = place(S, {1, 2, 3});
-    g.E = place(S, {6, 9, 10});
+    g.A = attachNew(S, {5, 6, 7});
+    g.C = attachNew(S, {2, 4});
+    g.D = attachNew(S, {1, 8});
+    g.B = attachNew(S, {1, 2, 3});
+    g.E = attachNew(S, {6, 9, 10});
     for (CRef cr : {g.A, g.C, g.D, g.B, g.E}) S.clauses.push(cr);
 
-    g.F = place(S, {3, 9, 10}, true);
-    g.G = place(S, {4, 7, 9}, true);
-    g.H = place(S, {5, 8, 10}, true);
-    g.I = place(S, {11, 12, 4}, true);
+    g.F = attachNew(S, {3, 9, 10}, true);
+    g.G = attachNew(S, {4, 7, 9}, true);
+    g.H = attachNew(S, {5, 8, 10}, true);
+    g.I = attachNew(S, {11, 12, 4}, true);
     Clause& f = S.ca[g.F];
     f.mark(CORE), f.set_lbd(2), f.set_max(7), f.activity() = 0.25f, f.touched() = 11, f.setSimplified(true);
     Clause& gg = S.ca[g.G];

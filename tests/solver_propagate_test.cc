@@ -9,74 +9,13 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using namespace solver_builder;
 
 namespace {
 
-Lit L(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-int D(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
-
-std::vector<int> lits(const Clause& c)
-{
-    std::vector<int> r;
-    for (int i = 0; i < c.size(); i++) r.push_back(D(c[i]));
-    return r;
-}
-
-std::vector<int> trailOf(const Solver& S)
-{
-    std::vector<int> r;
-    for (int i = 0; i < S.trail.size(); i++) r.push_back(D(S.trail[i]));
-    return r;
-}
-
-void ensureVars(Solver& S, int n)
-{
-    while (S.nVars() < n) S.newVar();
-}
-
-CRef place(Solver& S, const std::vector<int>& c)
-{
-    vec<Lit> ps;
-    for (int d : c) {
-        ensureVars(S, abs(d));
-        ps.push(L(d));
-    }
-    CRef cr = S.ca.alloc(ps, false);
-    S.attachClause(cr);
-    S.clauses.push(cr);
-    return cr;
-}
-
-void decide(Solver& S, int d)
-{
-    S.newDecisionLevel();
-    S.uncheckedEnqueue(L(d), S.decisionLevel());
-}
-
-typedef std::tuple<bool, int, int> WatchEntry;  // binary family?, list literal, blocker
-std::set<WatchEntry> watchersOf(Solver& S, CRef cr)
-{
-    std::set<WatchEntry> r;
-    for (int v = 0; v < S.nVars(); v++)
-        for (int s = 0; s < 2; s++) {
-            Lit p = mkLit(v, s);
-            for (int bin = 0; bin < 2; bin++) {
-                const vec<Solver::Watcher>& ws = bin ? S.watches_bin[p] : S.watches[p];
-                for (int k = 0; k < ws.size(); k++)
-                    if (ws[k].cref == cr) r.insert(WatchEntry(bin == 1, D(p), D(ws[k].blocker)));
-            }
-        }
-    return r;
-}
-
-std::set<int> watchLists(Solver& S, CRef cr)
-{
-    std::set<int> r;
-    for (const WatchEntry& w : watchersOf(S, cr)) r.insert(std::get<1>(w));
-    return r;
-}
 
 //=================================================================================================
 // propagate.
