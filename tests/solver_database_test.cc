@@ -37,23 +37,6 @@ void readText(Solver& S, const std::string& text)
     parse_DIMACS_main(in, S);
 }
 
-// Every watcher of clause cr in either family: (binary family?, list literal, blocker).
-typedef std::tuple<bool, int, int> WatchEntry;
-std::set<WatchEntry> watchersOf(Solver& S, CRef cr)
-{
-    std::set<WatchEntry> r;
-    for (int v = 0; v < S.nVars(); v++)
-        for (int s = 0; s < 2; s++) {
-            Lit p = mkLit(v, s);
-            for (int bin = 0; bin < 2; bin++) {
-                const vec<Solver::Watcher>& ws = bin ? S.watches_bin[p] : S.watches[p];
-                for (int k = 0; k < ws.size(); k++)
-                    if (ws[k].cref == cr) r.insert(WatchEntry(bin == 1, D(p), D(ws[k].blocker)));
-            }
-        }
-    return r;
-}
-
 // The watchers a correctly attached clause has: one on the negation of each of its first two
 // literals, blocked by the other one, in the family of its size.
 std::set<WatchEntry> expectedWatchers(Solver& S, CRef cr)
