@@ -133,6 +133,9 @@ TEST_F(DriverSignals, InterruptWhileReadingEndsWithStatus1)
         ASSERT_TRUE(child.writeStdin("p cnf 3 2\n1 -2 0\n2 "));
         // The last line before the reader starts; the handler is in place from before the first.
         ASSERT_TRUE(child.waitForOutput(c.last_line_before_reading, 30));
+        // The handler prints through stdio: a signal that lands inside the program's own printf
+        // could repeat that line. Wait until the reader sits in its read of the open pipe.
+        ASSERT_TRUE(child.waitBlockedInRead(0, 30));
         child.sendSignal(SIGINT);
         RunResult r = child.wait(30);
         EXPECT_EQ(r.status, 1);

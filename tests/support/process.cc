@@ -172,6 +172,31 @@ bool ChildProcess::waitForOutput(const std::string& text, double timeout_seconds
     }
 }
 
+bool ChildProcess::waitBlockedInRead(int fd, double timeout_seconds)
+{
+#if defined(__x86_64__)
+    const long read_nr = 0;
+#elif defined(__aarch64__)
+    const long read_nr = 63;
+#else
+    const long read_nr = -1;
+#endif
+    if (read_nr < 0 || finished_) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream f(path);
+        if (!f) return false;  // the child is gone (or /proc is not there)
+        std::string nr, arg0;
+        f >> nr >> arg0;  // "running" while outside a system call
+        if (!nr.empty() && nr != "running" && std::strtol(nr.c_str(), nullptr, 10) == read_nr &&
+            std::strtol(arg0.c_str(), nullptr, 16) == fd)
+            return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
 std::string ChildProcess::outputSoFar()
 {
     std::lock_guard<std::mutex> lock(mu_);

@@ -45,6 +45,11 @@ public:
     // Waits until the standard output received so far contains text; false after timeout or
     // when the output ended without it.
     bool waitForOutput(const std::string& text, double timeout_seconds);
+
+    // Waits until the child sits in a read system call on descriptor fd (from /proc, Linux
+    // only), i.e. it has finished whatever it did before and now waits for input. False after
+    // timeout, when the child ended, or when the platform does not tell.
+    bool waitBlockedInRead(int fd, double timeout_seconds);
     std::string outputSoFar();
 
     // Closes standard input if still open, waits for the child to end (killing it with SIGKILL
