@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -253,10 +254,16 @@ TEST(DriverTranscript, NamedPipeInputSkipsModelCheck)
     const std::string fifo = dir.file("f.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ChildProcess child({BRIVANE_EXE, fifo, dir.file("res")});
-    {
-        std::ofstream w(fifo);  // blocks until the program opens the pipe
-        w << kSmallSat;
+    // Opening for writing succeeds once the program has opened the pipe for reading.
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 30000; tries++) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) usleep(1000);
     }
+    ASSERT_GE(fd, 0) << "the program never opened its input";
+    fcntl(fd, F_SETFL, 0);
+    ASSERT_EQ(write(fd, kSmallSat.data(), kSmallSat.size()), (ssize_t)kSmallSat.size());
+    close(fd);
     RunResult r = child.wait(60);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 10);
