@@ -15,12 +15,12 @@
 #include "support/random_cnf.h"
 
 using namespace Ostrel;
+using testcnf::bruteForceSatisfiable;
 using testcnf::Cnf;
 using testcnf::Rng;
-using testcnf::Value;
-using testcnf::bruteForceSatisfiable;
 using testcnf::satisfiesAll;
 using testcnf::toDimacs;
+using testcnf::Value;
 
 namespace {
 
@@ -35,7 +35,14 @@ struct CountingSolver : Solver {
 };
 
 // Parameter sets the formulas are spread over; each is a setting of the command-line options.
-enum Config { Defaults, AlwaysChrono, NoMinimisationNoPhase, BasicMinimisationRandomActivity, EagerCollection, kConfigs };
+enum Config {
+    Defaults,
+    AlwaysChrono,
+    NoMinimisationNoPhase,
+    BasicMinimisationRandomActivity,
+    EagerCollection,
+    kConfigs
+};
 
 const char* configName(int c)
 {
@@ -83,11 +90,16 @@ Outcome solveWithLibrary(Solver& S, const Cnf& f)
     out.answer = S.simplify() ? S.solveLimited(vec<Lit>()) : l_False;
     if (out.answer == l_True)
         for (int v = 0; v < S.model.size(); v++)
-            out.model.push_back(S.model[v] == l_True ? Value::True : S.model[v] == l_False ? Value::False : Value::Undef);
+            out.model.push_back(S.model[v] == l_True    ? Value::True
+                                : S.model[v] == l_False ? Value::False
+                                                        : Value::Undef);
     return out;
 }
 
-std::string answerName(lbool b) { return b == l_True ? "SAT" : b == l_False ? "UNSAT" : "UNKNOWN"; }
+std::string answerName(lbool b)
+{
+    return b == l_True ? "SAT" : b == l_False ? "UNSAT" : "UNKNOWN";
+}
 
 struct Tally {
     int formulas = 0, sat = 0;
@@ -117,7 +129,8 @@ void crossCheck(uint64_t base_seed, int count, Generator generate, Tally& t)
         if (expected) {
             ASSERT_EQ((int)got.model.size(), f.vars) << what;
             int failed = -1;
-            ASSERT_TRUE(satisfiesAll(f, got.model, &failed)) << "clause " << failed + 1 << " is not satisfied; " << what;
+            ASSERT_TRUE(satisfiesAll(f, got.model, &failed))
+                << "clause " << failed + 1 << " is not satisfied; " << what;
         }
     }
 }
@@ -128,7 +141,8 @@ TEST(Differential, SmallRandomFormulasAgreeWithBruteForce)
 {
     const int count = 20000;
     Tally t;
-    crossCheck(0x51a11000, count, [](Rng& rng) { return testcnf::randomSmallCnf(rng); }, t);
+    crossCheck(
+        0x51a11000, count, [](Rng& rng) { return testcnf::randomSmallCnf(rng); }, t);
     std::printf("cross-checked %d small formulas with the library: %d satisfiable, %d unsatisfiable\n", t.formulas,
                 t.sat, t.formulas - t.sat);
     ASSERT_EQ(t.formulas, count);
@@ -143,12 +157,15 @@ TEST(Differential, ThresholdFormulasOfUpTo18VariablesAgreeWithBruteForce)
 {
     const int count = 1000;
     Tally t;
-    crossCheck(0x7e5d0000, count, [](Rng& rng) {
-        int vars = 15 + (int)rng.below(4);
-        return testcnf::randomKSat(rng, vars, (int)(vars * (4.0 + 0.8 * rng.unit())), 3);
-    }, t);
-    std::printf("cross-checked %d threshold formulas with the library: %d satisfiable, %d unsatisfiable\n",
-                t.formulas, t.sat, t.formulas - t.sat);
+    crossCheck(
+        0x7e5d0000, count,
+        [](Rng& rng) {
+            int vars = 15 + (int)rng.below(4);
+            return testcnf::randomKSat(rng, vars, (int)(vars * (4.0 + 0.8 * rng.unit())), 3);
+        },
+        t);
+    std::printf("cross-checked %d threshold formulas with the library: %d satisfiable, %d unsatisfiable\n", t.formulas,
+                t.sat, t.formulas - t.sat);
     ASSERT_EQ(t.formulas, count);
     EXPECT_GT(t.sat, count / 5);
     EXPECT_GT(t.formulas - t.sat, count / 5);
@@ -158,13 +175,13 @@ TEST(Differential, ThresholdFormulasOfUpTo18VariablesAgreeWithBruteForce)
 TEST(Differential, DegenerateFormulas)
 {
     const std::vector<Cnf> cases = {
-        {0, {}},                           // nothing at all
-        {3, {}},                           // variables but no clause
-        {2, {{}}},                         // one empty clause
-        {2, {{1, -2}, {}, {2}}},           // an empty clause among others
-        {1, {{1}, {-1}}},                  // contradictory units
-        {3, {{1, -1}, {2, 2, 2}, {-3, 3}}},  // tautologies and a repeated literal
-        {2, {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}}},  // all four binary clauses over two variables
+        {0, {}},                                          // nothing at all
+        {3, {}},                                          // variables but no clause
+        {2, {{}}},                                        // one empty clause
+        {2, {{1, -2}, {}, {2}}},                          // an empty clause among others
+        {1, {{1}, {-1}}},                                 // contradictory units
+        {3, {{1, -1}, {2, 2, 2}, {-3, 3}}},               // tautologies and a repeated literal
+        {2, {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}}},        // all four binary clauses over two variables
         {4, {{1}, {-1, 2}, {-2, 3}, {-3, 4}, {-4, -1}}},  // a chain of implications back to a contradiction
     };
     for (size_t i = 0; i < cases.size(); i++) {
@@ -197,34 +214,40 @@ std::vector<Medium> mediumFormulas()
     std::vector<Medium> all;
     {
         Rng rng(3044);
-        all.push_back({"ParityOdd44", "parity on a 44-vertex graph, odd charge", testcnf::parityOnGraph(rng, 44, true), false, Defaults});
+        all.push_back({"ParityOdd44", "parity on a 44-vertex graph, odd charge", testcnf::parityOnGraph(rng, 44, true),
+                       false, Defaults});
     }
     {
         Rng rng(1044);
-        all.push_back({"ParityOdd44Chrono", "parity on a 44-vertex graph, odd charge, always chronological", testcnf::parityOnGraph(rng, 44, true), false,
-                       AlwaysChrono});
+        all.push_back({"ParityOdd44Chrono", "parity on a 44-vertex graph, odd charge, always chronological",
+                       testcnf::parityOnGraph(rng, 44, true), false, AlwaysChrono});
     }
     {
         // Long enough to leave the distance phase (50000 conflicts) and pass conflict 100000.
         Rng rng(421);
-        all.push_back({"ParityOdd60", "parity on a 60-vertex graph, odd charge", testcnf::parityOnGraph(rng, 60, true), false, Defaults});
+        all.push_back({"ParityOdd60", "parity on a 60-vertex graph, odd charge", testcnf::parityOnGraph(rng, 60, true),
+                       false, Defaults});
     }
     all.push_back({"Pigeonhole11In10", "pigeonhole 11 into 10", testcnf::pigeonhole(11, 10), false, Defaults});
     {
         Rng rng(242);
-        all.push_back({"HiddenXor180", "hidden solution of 180 parity equations", testcnf::hiddenSolutionXor3(rng, 180), true, Defaults});
+        all.push_back({"HiddenXor180", "hidden solution of 180 parity equations", testcnf::hiddenSolutionXor3(rng, 180),
+                       true, Defaults});
     }
     {
         Rng rng(200);
-        all.push_back({"Hidden3Sat200", "hidden solution of 850 3-clauses over 200 variables", testcnf::hiddenSolution3Sat(rng, 200, 850, 0.618),
-                       true, Defaults});
+        all.push_back({"Hidden3Sat200", "hidden solution of 850 3-clauses over 200 variables",
+                       testcnf::hiddenSolution3Sat(rng, 200, 850, 0.618), true, Defaults});
     }
     return all;
 }
 
 class MediumFormula : public ::testing::TestWithParam<Medium> {};
 
-void PrintTo(const Medium& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Medium& m, std::ostream* os)
+{
+    *os << m.name;
+}
 
 }  // namespace
 

@@ -86,7 +86,8 @@ std::function<std::string(const TempDir&)> file(const std::string& contents, boo
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to)
 {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
     return s;
 }
 
@@ -100,7 +101,8 @@ std::vector<Case> cases()
     corrupt_crc[corrupt_crc.size() - 8] ^= 0x5a;  // the trailer's CRC no longer matches
 
     return {
-        {"EmptyFileIsAnEmptyFormula", file(""), 10, "", "", {"{           0}", "\n" + kCheckOk}, kSatAnswer, "SAT\n 0\n"},
+        {"EmptyFileIsAnEmptyFormula", file(""), 10, "", "", {"{           0}", "\n" + kCheckOk}, kSatAnswer,
+         "SAT\n 0\n"},
         {"EmptyGzipStreamIsAnEmptyFormula", file("", true), 10, "", "", {"\n" + kCheckOk}, kSatAnswer, "SAT\n 0\n"},
         {"BinaryGarbageIsASyntaxError", file(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), 3,
          "PARSE ERROR! Unexpected char: \x89\n", kBanner + kBoxHead, {}, "", kNoResult},
@@ -121,8 +123,8 @@ std::vector<Case> cases()
          kBanner + "c ERROR! Could not open file: <path>\n", {}, "", kNoResult},
         {"UnwritableResultPathLeavesTheRunAlone", file(three), 10, "", "", {"\n" + kCheckOk}, kSatAnswer, kNoResult,
          "no-such-dir/res"},
-        {"LiteralBeyond32BitsIsASyntaxError", file("p cnf 1 1\n1 99999999999 0\n"), 3, "PARSE ERROR! Unexpected char: 9\n",
-         kBanner + kBoxHead, {}, "", kNoResult},
+        {"LiteralBeyond32BitsIsASyntaxError", file("p cnf 1 1\n1 99999999999 0\n"), 3,
+         "PARSE ERROR! Unexpected char: 9\n", kBanner + kBoxHead, {}, "", kNoResult},
         {"MinimumIntAsALiteralIsASyntaxError", file("p cnf 1 1\n-2147483648 0\n"), 3,
          "PARSE ERROR! Unexpected char: 8\n", kBanner + kBoxHead, {}, "", kNoResult},
         {"HugeHeaderWithoutClauses", file("p cnf 2000000000 2000000000\n"), 10, kVarWarning + kClauseWarning, "",
@@ -131,7 +133,8 @@ std::vector<Case> cases()
         // The clauses {1 -2 3}, {-4 2} and {4}, broken over lines anywhere between numbers.
         {"ClausesSpanningLines", file("p cnf 4 3\n1 -2\n3\n 0 -4\n2\n0\n\n4\n0\n"), 10, "", "", {"\n" + kCheckOk},
          kSatAnswer, ""},
-        {"CrlfLineEnds", file("p cnf 3 3\r\n1 -2 0\r\n2 3 0\r\n-1 0\r\n"), 10, "", "", {"\n" + kCheckOk}, kSatAnswer, ""},
+        {"CrlfLineEnds", file("p cnf 3 3\r\n1 -2 0\r\n2 3 0\r\n-1 0\r\n"), 10, "", "", {"\n" + kCheckOk}, kSatAnswer,
+         ""},
         // Read as a clause, the comment's "-1 0" would make the formula unsatisfiable.
         {"CommentAfterAClauseOnTheSameLine", file("p cnf 2 2\n1 0 c -1 0\n-2 0 c\n"), 10, "", "", {"\n" + kCheckOk},
          kSatAnswer, "SAT\n1 -2 0\n"},
@@ -191,7 +194,8 @@ TEST_P(HostileInput, DesignedMessageAndStatus)
         EXPECT_EQ(r.out, replaceAll(c.out_exact, "<path>", input));
     } else {
         EXPECT_EQ(r.out.substr(0, kBanner.size() + kBoxHead.size()), kBanner + kBoxHead);
-        for (const std::string& piece : c.out_contains) EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
+        for (const std::string& piece : c.out_contains)
+            EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
         EXPECT_TRUE(endsWith(r.out, c.out_tail)) << r.out;
         EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << r.out;
     }
@@ -264,8 +268,8 @@ TEST(HostileInputMemory, HugeVariableIndexUnderAMemoryLimitIsUnknown)
     writeFile(path, "p cnf 1 1\n1073741824 0\n");
     RunResult r = runProgram({BRIVANE_EXE, "-mem-lim=300", path, dir.file("res")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(endsWith(r.out, "c ===============================================================================\ns UNKNOWN\n"))
-        << r.out;
+    const std::string rule = "c ===============================================================================\n";
+    EXPECT_TRUE(endsWith(r.out, rule + "s UNKNOWN\n")) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(exists(dir.file("res")));
 }

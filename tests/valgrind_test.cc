@@ -47,8 +47,9 @@ protected:
 
     RunResult memcheck(const std::vector<std::string>& args)
     {
-        std::vector<std::string> all = {valgrind_, "--error-exitcode=" + std::to_string(kValgrindError),
-                                        "--leak-check=full", "--track-origins=yes", "--quiet", BRIVANE_EXE};
+        std::vector<std::string> all = {valgrind_,           "--error-exitcode=" + std::to_string(kValgrindError),
+                                        "--leak-check=full", "--track-origins=yes",
+                                        "--quiet",           BRIVANE_EXE};
         all.insert(all.end(), args.begin(), args.end());
         return runProgram(all, "", "", 600);
     }

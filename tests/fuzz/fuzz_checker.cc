@@ -16,7 +16,10 @@ struct SyntaxError {
     int status;
 };
 
-void throwSyntaxError(int status) { throw SyntaxError{status}; }
+void throwSyntaxError(int status)
+{
+    throw SyntaxError{status};
+}
 
 // The checker reads nothing of its solver argument but the model.
 struct ModelOnly {

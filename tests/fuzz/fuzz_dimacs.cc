@@ -21,7 +21,10 @@ struct SyntaxError {
 };
 struct TooManyVariables {};
 
-void throwSyntaxError(int status) { throw SyntaxError{status}; }
+void throwSyntaxError(int status)
+{
+    throw SyntaxError{status};
+}
 
 // Variables beyond this are refused: a literal such as 1000000000 is valid input but would
 // only measure how fast memory runs out.
@@ -53,7 +56,9 @@ std::vector<testcnf::Value> valuesOf(const vec<lbool>& v)
 {
     std::vector<testcnf::Value> out;
     for (int i = 0; i < v.size(); i++)
-        out.push_back(v[i] == l_True ? testcnf::Value::True : v[i] == l_False ? testcnf::Value::False : testcnf::Value::Undef);
+        out.push_back(v[i] == l_True    ? testcnf::Value::True
+                      : v[i] == l_False ? testcnf::Value::False
+                                        : testcnf::Value::Undef);
     return out;
 }
 

@@ -20,7 +20,10 @@ struct OptionExit {
     int status;
 };
 
-void throwOptionExit(int status) { throw OptionExit{status}; }
+void throwOptionExit(int status)
+{
+    throw OptionExit{status};
+}
 
 // One option of each kind and range shape.
 IntOption opt_small("FUZZ", "small", "Bounded integer.", 1, IntRange(0, 2));

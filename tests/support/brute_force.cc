@@ -91,8 +91,8 @@ bool parseModelLine(const std::string& line, std::vector<Value>* values, std::st
     tokens.pop_back();
     for (const std::string& t : tokens) {
         size_t start = (!t.empty() && t[0] == '-') ? 1 : 0;
-        if (t.size() == start || t.size() - start > 9 || t.find_first_not_of("0123456789", start) != std::string::npos ||
-            t[start] == '0') {
+        if (t.size() == start || t.size() - start > 9 ||
+            t.find_first_not_of("0123456789", start) != std::string::npos || t[start] == '0') {
             *error = "bad token \"" + t + "\"";
             return false;
         }

@@ -80,7 +80,8 @@ Cnf randomSmallCnf(Rng& rng)
     if (rng.chance(1.0 / 8)) {
         int units = 1 + (int)rng.below(2);
         for (int i = 0; i < units; i++)
-            f.clauses.insert(f.clauses.begin() + rng.below((uint32_t)f.clauses.size() + 1), Clause{randomLiteral(rng, f.vars)});
+            f.clauses.insert(f.clauses.begin() + rng.below((uint32_t)f.clauses.size() + 1),
+                             Clause{randomLiteral(rng, f.vars)});
     }
     if (rng.chance(1.0 / 50)) f.clauses.insert(f.clauses.begin() + rng.below((uint32_t)f.clauses.size() + 1), Clause{});
     return f;
