@@ -137,8 +137,8 @@ def formulas_in(folder):
     return [os.path.join(folder, n) for n in names]
 
 
-def fmt(value, spec):
-    return "-" if value is None else format(value, spec)
+def fmt(value, pattern):
+    return "-" if value is None else format(value, pattern)
 
 
 def columns(run):
