@@ -44,7 +44,8 @@ std::vector<Formula> loadAnswers()
 
 // Formulas that take more than a few seconds in the Testing build (measured: the random 3-SAT
 // formula of 360 variables over two minutes, splr-uf250-02 18 s, prime4294967297 7 s,
-// splr-sample 3.5 s); the program tests run them.
+// splr-sample 3.5 s). They run in the Testing build; under the sanitizers, several times
+// slower, they are left to the Testing build.
 const std::set<std::string> kSlow = {
     "splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf",
     "splr-uf250-02.cnf",
@@ -59,7 +60,9 @@ class Formulas : public ::testing::TestWithParam<Formula> {};
 TEST_P(Formulas, AnsweredAsRecorded)
 {
     const Formula& f = GetParam();
-    if (kSlow.count(f.file)) GTEST_SKIP() << f.file << " needs more than a few seconds";
+#ifdef BRIVANE_SANITIZED
+    if (kSlow.count(f.file)) GTEST_SKIP() << f.file << " is too slow under the sanitizers; the Testing build solves it";
+#endif
     std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + f.file;
 
     Solver S;
