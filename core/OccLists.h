@@ -24,11 +24,6 @@ public:
     }
     Vec& operator[](const Idx& idx) { return occs[toInt(idx)]; }
     const Vec& operator[](const Idx& idx) const { return occs[toInt(idx)]; }
-    Vec& lookup(const Idx& idx)
-    {
-        if (dirty[toInt(idx)]) clean(idx);
-        return occs[toInt(idx)];
-    }
 
     void cleanAll();
     void clean(const Idx& idx);

@@ -213,11 +213,6 @@ public:
         assert(header.has_extra && header.learnt);
         return data[header.size + 1].touched;
     }
-    uint32_t abstraction() const
-    {
-        assert(header.has_extra);
-        return data[header.size].abs;
-    }
 };
 
 //=================================================================================================
@@ -266,7 +261,6 @@ public:
     const Clause& operator[](Ref r) const { return (const Clause&)RegionAllocator<uint32_t>::operator[](r); }
     Clause* lea(Ref r) { return (Clause*)RegionAllocator<uint32_t>::lea(r); }
     const Clause* lea(Ref r) const { return (const Clause*)RegionAllocator<uint32_t>::lea(r); }
-    Ref ael(const Clause* t) { return RegionAllocator<uint32_t>::ael((uint32_t*)t); }
 
     void free(CRef cid)
     {

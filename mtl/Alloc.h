@@ -64,11 +64,6 @@ public:
         assert(r < sz);
         return &memory[r];
     }
-    Ref ael(const T* t)
-    {
-        assert((void*)t >= (void*)&memory[0] && (void*)t < (void*)&memory[sz - 1]);
-        return (Ref)(t - &memory[0]);
-    }
 
     void moveTo(RegionAllocator& to)
     {

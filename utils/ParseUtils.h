@@ -76,7 +76,6 @@ public:
         pos++;
         assureLookahead();
     }
-    int position() const { return pos; }
     bool failed() const { return failed_; }
 
     // Direct access for the scanners below: the bytes from the current one to the end of the
