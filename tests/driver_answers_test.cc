@@ -14,18 +14,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool kSanitized = true;
-#else
-const bool kSanitized = false;
-#endif
-#else
-const bool kSanitized = false;
-#endif
-
 // Under the sanitizers the solver runs several times slower; there the few hardest formulas
 // stop at this CPU limit and count as skipped (the optimised test build decides them all).
 const int kSanitizedCpuLimit = 60;

@@ -20,18 +20,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool kAddressSanitizer = true;
-#else
-const bool kAddressSanitizer = false;
-#endif
-#else
-const bool kAddressSanitizer = false;
-#endif
-
 const std::string kBanner = "c This is Brivane.\n";
 const std::string kBoxHead =
     "c ============================[ Problem Statistics ]=============================\n"
@@ -171,7 +159,7 @@ TEST_F(DriverSignals, CpuLimitStopsTheSearch)
 TEST_F(DriverSignals, LimitsAreHandedToTheSystem)
 {
     std::vector<std::string> args = {BRIVANE_EXE, "-cpu-lim=3000"};
-    if (!kAddressSanitizer) args.push_back("-mem-lim=1000");
+    if (!kSanitized) args.push_back("-mem-lim=1000");
     args.push_back(hard_);
     ChildProcess child(args, "", true);
     ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
@@ -182,7 +170,7 @@ TEST_F(DriverSignals, LimitsAreHandedToTheSystem)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(cpu.first, "3000");
     EXPECT_EQ(cpu.second, "unlimited");
-    if (!kAddressSanitizer) {
+    if (!kSanitized) {
         EXPECT_EQ(as.first, std::to_string(1000ull * 1048576));
         EXPECT_EQ(as.second, "unlimited");
     }
@@ -203,7 +191,7 @@ TEST_F(DriverSignals, CpuLimitAboveTheHardLimitIsIgnored)
 // search): the answer is unknown with status 0, never a crash.
 TEST_F(DriverSignals, TinyMemoryLimitAnswersUnknown)
 {
-    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
+    if (kSanitized) GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
     std::string big = dir_.file("big.cnf");
     writeFile(big, random3Sat(200000, 1000000, 7));
     for (int mb : {0, 1, 10, 20, 30, 40, 50}) {

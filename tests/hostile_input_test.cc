@@ -16,12 +16,6 @@
 
 namespace {
 
-#if defined(BRIVANE_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-const bool kSanitized = true;
-#else
-const bool kSanitized = false;
-#endif
-
 const std::string kBanner = "c This is Brivane.\n";
 const std::string kBoxHead =
     "c ============================[ Problem Statistics ]=============================\n"

@@ -16,12 +16,6 @@
 
 namespace {
 
-#if defined(BRIVANE_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-const bool kSanitized = true;
-#else
-const bool kSanitized = false;
-#endif
-
 std::string findValgrind()
 {
     const char* path = std::getenv("PATH");

@@ -100,6 +100,11 @@ public:
     int operator*() const { return (pos >= len) ? EOF : data[pos]; }
     void operator++() { pos++; }
     bool failed() const { return false; }
+
+    // The block interface of StreamBuffer: all the bytes form one block.
+    const unsigned char* cursor() const { return data + pos; }
+    int available() const { return pos < len ? (int)(len - pos) : 0; }
+    void advance(int n) { pos += n; }
 };
 
 //-------------------------------------------------------------------------------------------------
@@ -109,12 +114,6 @@ template <class B>
 static inline bool isEof(B& in)
 {
     return *in == EOF;
-}
-
-template <class B>
-static inline void skipWhitespace(B& in)
-{
-    while ((*in >= 9 && *in <= 13) || *in == 32) ++in;
 }
 
 template <class B>
@@ -144,31 +143,10 @@ template <class B>
 static const int64_t int32_magnitude = 2147483647;
 static const int64_t literal_magnitude = 1073741824;
 
-// Reads one signed decimal number. A number beyond 'limit' in magnitude (-2^31 allowed for
-// the 32-bit bound) is a syntax error at the digit that passes it, never a wrapped value.
+// Both scanners work on the buffered block of the source directly (cursor, available,
+// advance) rather than one checked byte at a time, refilling at the end of a block.
 template <class B>
-static int parseInt(B& in, int64_t limit = int32_magnitude)
-{
-    int64_t val = 0;
-    bool neg = false;
-    skipWhitespace(in);
-    if (*in == '-')
-        neg = true, ++in;
-    else if (*in == '+')
-        ++in;
-    if (*in < '0' || *in > '9') unexpectedChar(in, stderr, "");
-    const int64_t bound = (neg && limit == int32_magnitude) ? limit + 1 : limit;
-    while (*in >= '0' && *in <= '9') {
-        val = val * 10 + (*in - '0');
-        if (val > bound) unexpectedChar(in, stderr, "");
-        ++in;
-    }
-    return (int)(neg ? -val : val);
-}
-
-// The same two scanners over a StreamBuffer, working on the buffered block directly instead of
-// one checked byte at a time; what they accept and report is identical.
-static inline void skipWhitespace(StreamBuffer& in)
+static inline void skipWhitespace(B& in)
 {
     for (;;) {
         const unsigned char* start = in.cursor();
@@ -180,7 +158,10 @@ static inline void skipWhitespace(StreamBuffer& in)
     }
 }
 
-static inline int parseInt(StreamBuffer& in, int64_t limit = int32_magnitude)
+// Reads one signed decimal number. A number beyond 'limit' in magnitude (-2^31 allowed for
+// the 32-bit bound) is a syntax error at the digit that passes it, never a wrapped value.
+template <class B>
+static int parseInt(B& in, int64_t limit = int32_magnitude)
 {
     int64_t val = 0;
     bool neg = false;

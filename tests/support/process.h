@@ -12,6 +12,14 @@
 #include <thread>
 #include <vector>
 
+// True in the sanitizer build (the build defines BRIVANE_SANITIZED): tests that cannot run
+// there (valgrind, address-space limits) or that would be too slow skip themselves.
+#if defined(BRIVANE_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct RunResult {
     int status;  // exit status, or 128+signal if killed
     std::string out;
