@@ -223,7 +223,7 @@ bool Solver::binResMinimize(vec<Lit>& out_learnt)
     for (int i = 1; i < out_learnt.size(); i++) seen2[var(out_learnt[i])] = counter;
 
     // Get the list of binary clauses containing 'out_learnt[0]'.
-    const vec<Watcher>& ws = watches_bin[~out_learnt[0]];
+    const WatchList ws = watches_bin[~out_learnt[0]];
 
     int to_remove = 0;
     for (int i = 0; i < ws.size(); i++) {

@@ -56,7 +56,7 @@ void Solver::attachClause(CRef cr)
 {
     const Clause& c = ca[cr];
     assert(c.size() > 1);
-    OccLists<Lit, vec<Watcher>, WatcherDeleted>& ws = c.size() == 2 ? watches_bin : watches;
+    WatchLists& ws = c.size() == 2 ? watches_bin : watches;
     ws[~c[0]].push(Watcher(cr, c[1]));
     ws[~c[1]].push(Watcher(cr, c[0]));
     if (c.learnt())
@@ -95,7 +95,7 @@ static void attachFamily(Solver& S, Family& ws, int from, bool binary, vec<uint3
     if ((int64_t)members * 4 >= (int64_t)counts.size()) {
         for (int l = 0; l < counts.size(); l++)
             if (counts[l] != 0) {
-                vec<Solver::Watcher>& w = ws[toLit(l)];
+                Solver::WatchList w = ws[toLit(l)];
                 w.capacity(w.size() + (int)counts[l]);
                 counts[l] = 0;
             }
@@ -106,7 +106,7 @@ static void attachFamily(Solver& S, Family& ws, int from, bool binary, vec<uint3
             for (int m = 0; m < 2; m++) {
                 int l = toInt(~c[m]);
                 if (counts[l] != 0) {
-                    vec<Solver::Watcher>& w = ws[toLit(l)];
+                    Solver::WatchList w = ws[toLit(l)];
                     w.capacity(w.size() + (int)counts[l]);
                     counts[l] = 0;
                 }
@@ -117,15 +117,15 @@ static void attachFamily(Solver& S, Family& ws, int from, bool binary, vec<uint3
     for (int k = from; k < n; k++) {
         if (k + ahead_header < n) {
             const Clause& f = S.ca[cs[k + ahead_header]];
-            __builtin_prefetch(&ws[~f[0]]);
-            __builtin_prefetch(&ws[~f[1]]);
+            __builtin_prefetch(ws[~f[0]].head());
+            __builtin_prefetch(ws[~f[1]].head());
         }
         if (k + ahead_data < n) {
             const Clause& f = S.ca[cs[k + ahead_data]];
-            const vec<Solver::Watcher>& w0 = ws[~f[0]];
-            const vec<Solver::Watcher>& w1 = ws[~f[1]];
-            __builtin_prefetch((const Solver::Watcher*)w0 + w0.size(), 1);
-            __builtin_prefetch((const Solver::Watcher*)w1 + w1.size(), 1);
+            const Solver::WatchList w0 = ws[~f[0]];
+            const Solver::WatchList w1 = ws[~f[1]];
+            __builtin_prefetch(w0.data() + w0.size(), 1);
+            __builtin_prefetch(w1.data() + w1.size(), 1);
         }
         CRef cr = cs[k];
         const Clause& c = S.ca[cr];
@@ -150,7 +150,7 @@ void Solver::detachClause(CRef cr, bool strict)
     attachPending();
     const Clause& c = ca[cr];
     assert(c.size() > 1);
-    OccLists<Lit, vec<Watcher>, WatcherDeleted>& ws = c.size() == 2 ? watches_bin : watches;
+    WatchLists& ws = c.size() == 2 ? watches_bin : watches;
 
     if (strict) {
         remove(ws[~c[0]], Watcher(cr, c[1]));
@@ -269,9 +269,9 @@ void Solver::relocAll(ClauseAllocator& to)
     for (int v = 0; v < nVars(); v++)
         for (int s = 0; s < 2; s++) {
             Lit p = mkLit(v, s);
-            vec<Watcher>& ws = watches[p];
+            WatchList ws = watches[p];
             for (int j = 0; j < ws.size(); j++) ca.reloc(ws[j].cref, to);
-            vec<Watcher>& ws_bin = watches_bin[p];
+            WatchList ws_bin = watches_bin[p];
             for (int j = 0; j < ws_bin.size(); j++) ca.reloc(ws_bin[j].cref, to);
         }
 

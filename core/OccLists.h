@@ -1,20 +1,27 @@
 // Per-literal watch lists with lazy deletion: removing a clause only flags the two lists
 // that watch it; the flagged lists are cleaned in bulk before they are next read.
+//
+// The lists of one family share a pool (mtl/VecPool.h): each list is an 8-byte head indexed by
+// literal code, and operator[] hands out a view with the vector operations.
 #ifndef Ostrel_OccLists_h
 #define Ostrel_OccLists_h
 
 #include "mtl/Vec.h"
+#include "mtl/VecPool.h"
 
 namespace Ostrel {
 
-template <class Idx, class Vec, class Deleted>
+template <class Idx, class Elem, class Deleted>
 class OccLists {
-    vec<Vec> occs;
+    VecPool<Elem> pool;
+    vec<typename VecPool<Elem>::Head> occs;
     vec<char> dirty;
     vec<Idx> dirties;
     Deleted deleted;
 
 public:
+    typedef PoolVec<Elem> List;
+
     explicit OccLists(const Deleted& d) : deleted(d) {}
 
     void init(const Idx& idx)
@@ -22,8 +29,11 @@ public:
         occs.growTo(toInt(idx) + 1);
         dirty.growTo(toInt(idx) + 1, 0);
     }
-    Vec& operator[](const Idx& idx) { return occs[toInt(idx)]; }
-    const Vec& operator[](const Idx& idx) const { return occs[toInt(idx)]; }
+    List operator[](const Idx& idx) { return List(pool, occs[toInt(idx)]); }
+    const List operator[](const Idx& idx) const
+    {
+        return List(const_cast<VecPool<Elem>&>(pool), const_cast<typename VecPool<Elem>::Head&>(occs[toInt(idx)]));
+    }
 
     void cleanAll();
     void clean(const Idx& idx);
@@ -38,17 +48,19 @@ public:
     bool isDirty(const Idx& idx) const { return dirty[toInt(idx)]; }
     int nDirties() const { return dirties.size(); }
     int size() const { return occs.size(); }
+    uint64_t poolBytes() const { return pool.bytesHeld(); }
 
     void clear(bool free = true)
     {
         occs.clear(free);
         dirty.clear(free);
         dirties.clear(free);
+        pool.clear();
     }
 };
 
-template <class Idx, class Vec, class Deleted>
-void OccLists<Idx, Vec, Deleted>::cleanAll()
+template <class Idx, class Elem, class Deleted>
+void OccLists<Idx, Elem, Deleted>::cleanAll()
 {
     for (int i = 0; i < dirties.size(); i++)
         // Lists cleaned one by one since they were flagged are skipped.
@@ -56,14 +68,14 @@ void OccLists<Idx, Vec, Deleted>::cleanAll()
     dirties.clear();
 }
 
-template <class Idx, class Vec, class Deleted>
-void OccLists<Idx, Vec, Deleted>::clean(const Idx& idx)
+template <class Idx, class Elem, class Deleted>
+void OccLists<Idx, Elem, Deleted>::clean(const Idx& idx)
 {
-    Vec& vec = occs[toInt(idx)];
+    List list = (*this)[idx];
     int i, j;
-    for (i = j = 0; i < vec.size(); i++)
-        if (!deleted(vec[i])) vec[j++] = vec[i];
-    vec.shrink(i - j);
+    for (i = j = 0; i < list.size(); i++)
+        if (!deleted(list[i])) list[j++] = list[i];
+    list.shrink(i - j);
     dirty[toInt(idx)] = 0;
 }
 

@@ -50,11 +50,11 @@ CRef Solver::propagate()
     while (qhead < trail.size()) {
         Lit p = trail[qhead++];  // 'p' is enqueued fact to propagate.
         int currLevel = level(var(p));
-        vec<Watcher>& ws = watches[p];
+        WatchList ws = watches[p];
         Watcher *i, *j, *end;
         num_props++;
 
-        vec<Watcher>& ws_bin = watches_bin[p];  // Binary clauses first.
+        WatchList ws_bin = watches_bin[p];  // Binary clauses first.
         for (int k = 0; k < ws_bin.size(); k++) {
             Lit the_other = ws_bin[k].blocker;
             if (value(the_other) == l_False) {

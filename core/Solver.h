@@ -49,6 +49,8 @@ public:
         explicit WatcherDeleted(const ClauseAllocator& _ca) : ca(_ca) {}
         bool operator()(const Watcher& w) const { return ca[w.cref].mark() == 1; }
     };
+    typedef OccLists<Lit, Watcher, WatcherDeleted> WatchLists;
+    typedef WatchLists::List WatchList;
 
     struct VarOrderLt {
         const vec<double>& activity;
@@ -170,8 +172,8 @@ public:
     vec<double> activity_VSIDS;
     vec<double> activity_distance;
     double var_inc;
-    OccLists<Lit, vec<Watcher>, WatcherDeleted> watches_bin;
-    OccLists<Lit, vec<Watcher>, WatcherDeleted> watches;
+    WatchLists watches_bin;
+    WatchLists watches;
     vec<lbool> assigns;
     vec<char> polarity;
     vec<char> decision;

@@ -33,11 +33,11 @@ CRef Solver::simplePropagate()
     watches_bin.cleanAll();
     while (qhead < trail.size()) {
         Lit p = trail[qhead++];
-        vec<Watcher>& ws = watches[p];
+        WatchList ws = watches[p];
         Watcher *i, *j, *end;
 
         // Binary clauses first.
-        vec<Watcher>& wbin = watches_bin[p];
+        WatchList wbin = watches_bin[p];
         for (int k = 0; k < wbin.size(); k++) {
             Lit imp = wbin[k].blocker;
             if (value(imp) == l_False) return wbin[k].cref;

@@ -7,8 +7,9 @@
 namespace Ostrel {
 
 // Removes the first element equal to elem, keeping the order of the others. It must be there.
+// Takes the list by forwarding reference so that a list view returned by value can be passed.
 template <class V, class T>
-static inline void remove(V& ts, const T& t)
+static inline void remove(V&& ts, const T& t)
 {
     int j = 0;
     for (; j < (int)ts.size() && ts[j] != t; j++)

@@ -118,7 +118,7 @@ std::string snapshot(Solver& S)
     for (int v = 0; v < S.nVars(); v++)
         for (int s = 0; s < 2; s++)
             for (int bin = 0; bin < 2; bin++) {
-                const vec<Solver::Watcher>& ws = bin ? S.watches_bin[mkLit(v, s)] : S.watches[mkLit(v, s)];
+                const Solver::WatchList ws = bin ? S.watches_bin[mkLit(v, s)] : S.watches[mkLit(v, s)];
                 r += (bin ? "b" : "w") + std::to_string(D(mkLit(v, s))) + ":";
                 for (int k = 0; k < ws.size(); k++)
                     r += " " + std::to_string(ws[k].cref) + "/" + std::to_string(D(ws[k].blocker));

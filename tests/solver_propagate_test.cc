@@ -261,12 +261,12 @@ TEST(SolverFindConflictLevel, Cases)
         for (const WatchEntry& w : watchersOf(S, cr)) EXPECT_EQ(std::get<0>(w), bin) << k.name;
 
         // The list the clause left keeps the others in their order; the new list ends with it.
-        const vec<Solver::Watcher>& first = S.watches[L(-1)];
+        const Solver::WatchList first = S.watches[L(-1)];
         if (k.order[0] != 1 && k.order[1] != 1) {
             ASSERT_EQ(first.size(), 2) << k.name;
             EXPECT_EQ(first[0].cref, x) << k.name;
             EXPECT_EQ(first[1].cref, y) << k.name;
-            const vec<Solver::Watcher>& now = S.watches[~c[0]];
+            const Solver::WatchList now = S.watches[~c[0]];
             EXPECT_EQ(now.last().cref, cr) << k.name;
             EXPECT_EQ(now.last().blocker, c[1]) << k.name;
         } else if (!bin) {

@@ -12,7 +12,7 @@ using namespace Ostrel;
 namespace {
 
 typedef Solver::Watcher Watcher;
-typedef OccLists<Lit, vec<Watcher>, Solver::WatcherDeleted> WatchLists;
+typedef OccLists<Lit, Watcher, Solver::WatcherDeleted> WatchLists;
 
 struct WatchListsTest : ::testing::Test {
     ClauseAllocator ca{0};
@@ -37,7 +37,7 @@ struct WatchListsTest : ::testing::Test {
     std::vector<CRef> refsIn(Lit p)
     {
         std::vector<CRef> out;
-        vec<Watcher>& ws = lists[p];
+        WatchLists::List ws = lists[p];
         for (int i = 0; i < ws.size(); i++) out.push_back(ws[i].cref);
         return out;
     }

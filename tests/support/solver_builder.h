@@ -88,7 +88,7 @@ inline std::set<WatchEntry> watchersOf(Solver& S, CRef cr)
         for (int s = 0; s < 2; s++) {
             Lit p = mkLit(v, s);
             for (int bin = 0; bin < 2; bin++) {
-                const vec<Solver::Watcher>& ws = bin ? S.watches_bin[p] : S.watches[p];
+                const Solver::WatchList ws = bin ? S.watches_bin[p] : S.watches[p];
                 for (int k = 0; k < ws.size(); k++)
                     if (ws[k].cref == cr) r.insert(WatchEntry(bin == 1, D(p), D(ws[k].blocker)));
             }
