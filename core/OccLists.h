@@ -2,20 +2,23 @@
 // that watch it; the flagged lists are cleaned in bulk before they are next read.
 //
 // The lists of one family share a pool (mtl/VecPool.h): each list is an 8-byte head indexed by
-// literal code, and operator[] hands out a view with the vector operations.
+// literal code, and operator[] hands out a view with the vector operations. Heads and flags
+// are zero when a list is empty and clean, so they live in zero-filled memory (mtl/ZeroedVec.h)
+// that costs nothing for literals whose list is never used.
 #ifndef Ostrel_OccLists_h
 #define Ostrel_OccLists_h
 
 #include "mtl/Vec.h"
 #include "mtl/VecPool.h"
+#include "mtl/ZeroedVec.h"
 
 namespace Ostrel {
 
 template <class Idx, class Elem, class Deleted>
 class OccLists {
     VecPool<Elem> pool;
-    vec<typename VecPool<Elem>::Head> occs;
-    vec<char> dirty;
+    ZeroedVec<typename VecPool<Elem>::Head> occs;
+    ZeroedVec<char> dirty;
     vec<Idx> dirties;
     Deleted deleted;
 
@@ -27,7 +30,7 @@ public:
     void init(const Idx& idx)
     {
         occs.growTo(toInt(idx) + 1);
-        dirty.growTo(toInt(idx) + 1, 0);
+        dirty.growTo(toInt(idx) + 1);
     }
     List operator[](const Idx& idx) { return List(pool, occs[toInt(idx)]); }
     const List operator[](const Idx& idx) const

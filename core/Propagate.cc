@@ -54,14 +54,16 @@ CRef Solver::propagate()
         Watcher *i, *j, *end;
         num_props++;
 
-        WatchList ws_bin = watches_bin[p];  // Binary clauses first.
-        for (int k = 0; k < ws_bin.size(); k++) {
-            Lit the_other = ws_bin[k].blocker;
+        // Binary clauses first. Enqueueing changes no watch list, so the list is read in place.
+        WatchList ws_bin = watches_bin[p];
+        const Watcher* bin = ws_bin.data();
+        for (int k = 0, n_bin = ws_bin.size(); k < n_bin; k++) {
+            Lit the_other = bin[k].blocker;
             if (value(the_other) == l_False) {
-                confl = ws_bin[k].cref;
+                confl = bin[k].cref;
                 return confl;
             } else if (value(the_other) == l_Undef) {
-                uncheckedEnqueue(the_other, currLevel, ws_bin[k].cref);
+                uncheckedEnqueue(the_other, currLevel, bin[k].cref);
             }
         }
 

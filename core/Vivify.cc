@@ -37,8 +37,9 @@ CRef Solver::simplePropagate()
         Watcher *i, *j, *end;
 
         // Binary clauses first.
-        WatchList wbin = watches_bin[p];
-        for (int k = 0; k < wbin.size(); k++) {
+        WatchList wbin_list = watches_bin[p];
+        const Watcher* wbin = wbin_list.data();
+        for (int k = 0, n_bin = wbin_list.size(); k < n_bin; k++) {
             Lit imp = wbin[k].blocker;
             if (value(imp) == l_False) return wbin[k].cref;
             if (value(imp) == l_Undef) simpleUncheckEnqueue(imp, wbin[k].cref);

@@ -10,9 +10,11 @@
 // Size classes are every capacity from 1 to 16, then steps of a quarter up to 1024 elements;
 // a larger array gets a block of its own. An array that outgrows its slot moves to a slot of
 // the next class that fits, keeping the order of its elements; the slot it leaves goes to the
-// free list of its class and is reused by the next array that grows into that class. Slots
-// never move while they are in use, so a pointer into one array stays valid while other arrays
-// of the same pool grow.
+// free list of its class and is reused by the next array that grows into that class. So an
+// array holds at most one element more than the largest size it ever had (a quarter more past
+// 16), where a vector grows by half. As with a vector, shrinking keeps the slot. Slots never
+// move while they are in use, so a pointer into one array stays valid while other arrays of
+// the same pool grow.
 #ifndef Ostrel_VecPool_h
 #define Ostrel_VecPool_h
 
@@ -30,9 +32,10 @@ template <class T>
 class VecPool {
 public:
     typedef uint32_t Ref;
-    static const Ref Ref_None = 0xFFFFFFFFu;
+    static constexpr Ref Ref_None = 0;
 
-    // The head of one array; an array without a slot has Ref_None.
+    // The head of one array; an array without a slot has Ref_None, which points into page 0,
+    // the empty page of capacity 0, so that reading an empty array needs no special case.
     struct Head {
         Ref ref = Ref_None;
         uint32_t sz = 0;
@@ -47,7 +50,7 @@ private:
         PageElems = 1u << PageBits,
         OffsetMask = PageElems - 1,
         MaxSlab = 1024,           // largest capacity kept in shared pages
-        MaxPages = (Ref_None >> PageBits),  // page indices 0 .. MaxPages - 1 (keeps Ref_None free)
+        MaxPages = 1u << (32 - PageBits),
         Dedicated = 0xFFFFFFFFu,  // class of a page that is one array's own block
     };
 
@@ -63,6 +66,13 @@ private:
     vec<uint8_t> class_of;    // smallest class holding n elements, n = 0 .. MaxSlab
     vec<Ref> free_slot;       // per class: first free slot, Ref_None when none
     vec<Ref> bump;            // per class: next unused slot of its newest page, Ref_None when full
+
+    // Appends when the slot is full: grows the array, then writes.
+    __attribute__((noinline)) void pushGrowing(Head& h, const T& elem)
+    {
+        grow(h, (uint64_t)h.sz + 1);
+        slot(h.ref)[h.sz++] = elem;
+    }
 
     T* slot(Ref r) const { return pages[r >> PageBits].base + (r & OffsetMask); }
 
@@ -130,6 +140,12 @@ private:
         }
     }
 
+    void addEmptyPage()
+    {
+        Page empty = {nullptr, 0, Dedicated};
+        pages.push(empty);
+    }
+
 public:
     VecPool()
     {
@@ -146,6 +162,7 @@ public:
         }
         free_slot.growTo(class_cap.size(), Ref_None);
         bump.growTo(class_cap.size(), Ref_None);
+        addEmptyPage();
     }
     ~VecPool() { clear(); }
     VecPool(const VecPool&) = delete;
@@ -158,10 +175,22 @@ public:
         pages.clear(true);
         spare.clear(true);
         for (int k = 0; k < free_slot.size(); k++) free_slot[k] = bump[k] = Ref_None;
+        addEmptyPage();
     }
 
-    uint32_t capacity(const Head& h) const { return h.ref == Ref_None ? 0 : pages[h.ref >> PageBits].cap; }
-    T* data(const Head& h) const { return h.ref == Ref_None ? nullptr : slot(h.ref); }
+    uint32_t capacity(const Head& h) const { return pages[h.ref >> PageBits].cap; }
+    T* data(const Head& h) const { return slot(h.ref); }
+
+    void push(Head& h, const T& elem)
+    {
+        const Page& pg = pages[h.ref >> PageBits];
+        uint32_t n = h.sz;
+        if (n < pg.cap) {
+            pg.base[(h.ref & OffsetMask) + n] = elem;
+            h.sz = n + 1;
+        } else
+            pushGrowing(h, elem);
+    }
 
     // Gives the array room for at least min_cap elements, moving it if its slot is too small.
     void grow(Head& h, uint64_t min_cap)
@@ -191,32 +220,6 @@ public:
         if (h.sz > 0) memcpy(slot(r), slot(h.ref), (size_t)h.sz * sizeof(T));
         if (h.ref != Ref_None) freeRef(h.ref);
         h.ref = r;
-    }
-
-    // Called when an array has fallen below half its capacity: moves it to a slot that fits
-    // its size (with a quarter of room past the shared pages), or gives the slot back when it
-    // is empty. Without this an array would keep the largest slot it ever needed.
-    void fit(Head& h)
-    {
-        if (h.sz == 0) {
-            release(h);
-            return;
-        }
-        uint32_t cap = capacity(h);
-        uint64_t want = h.sz <= MaxSlab ? h.sz : (uint64_t)h.sz + h.sz / 4;
-        if (want <= MaxSlab) {
-            uint32_t cls = class_of[want];
-            if (class_cap[cls] >= cap) return;
-            Ref r = allocSlot(cls);
-            memcpy(slot(r), slot(h.ref), (size_t)h.sz * sizeof(T));
-            freeRef(h.ref);
-            h.ref = r;
-        } else {
-            Page& pg = pages[h.ref >> PageBits];
-            assert(pg.cls == Dedicated);
-            pg.base = (T*)xrealloc(pg.base, (size_t)want * sizeof(T));
-            pg.cap = (uint32_t)want;
-        }
     }
 
     // Empties the array and gives its slot back.
@@ -260,11 +263,7 @@ public:
     }
     T& last() const { return (*this)[size() - 1]; }
 
-    void push(const T& elem)
-    {
-        if (h->sz == pool->capacity(*h)) pool->grow(*h, (uint64_t)h->sz + 1);
-        data()[h->sz++] = elem;
-    }
+    void push(const T& elem) { pool->push(*h, elem); }
     // Appends without a capacity check; room must have been reserved.
     void push_(const T& elem)
     {
@@ -276,14 +275,10 @@ public:
         assert(h->sz > 0);
         h->sz--;
     }
-    // Drops the last n elements. A list left with less than half of its slot moves to a
-    // smaller one, so data() may change: no pointer into the list may be held across a shrink.
     void shrink(int n)
     {
         assert(n >= 0 && (uint32_t)n <= h->sz);
-        if (n == 0) return;
         h->sz -= n;
-        if (h->sz < pool->capacity(*h) / 2) pool->fit(*h);
     }
     void capacity(int min_cap)
     {
