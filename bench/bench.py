@@ -5,7 +5,8 @@
 
 Each row shows the answer, the CPU seconds of the run (user + system, from the operating
 system), the conflicts and the propagations per second (from the solver's statistics, when it
-prints them), the parse time (from the problem statistics) and the peak resident memory
+prints them), the parse time (from the problem statistics) and the peak resident memory in
+megabytes of 10^6 bytes
 (the kernel's high-water mark of the program, sampled from /proc every 5 ms while it runs, so
 a lower bound for runs of a few milliseconds; a run never sampled shows the rusage peak, which
 also counts this script's pages held between fork and exec).
@@ -84,7 +85,8 @@ def run_one(binary, formula, timeout, extra_args):
         run.cpu = usage.ru_utime + usage.ru_stime
         # The rusage peak also counts this script's own pages, which the child held between
         # fork and exec; the kernel's high-water mark of the running program does not.
-        run.maxrss_mb = (hwm_kb if hwm_kb is not None else usage.ru_maxrss) / 1024.0
+        # Both figures are in KiB; the table shows megabytes of 10^6 bytes.
+        run.maxrss_mb = (hwm_kb if hwm_kb is not None else usage.ru_maxrss) * 1024 / 1e6
         out.seek(0)
         text = out.read().decode("utf-8", "replace")
 

@@ -179,6 +179,9 @@ int main(int argc, char** argv)
         if (S.verbosity > 0) {
             printf("c |  Parse time:           %12.2f s                                       |\n", parsed_time - initial_time);
             printf("c |                                                                             |\n");
+            // The problem statistics reach a file or pipe now, not only when the run ends (a
+            // run killed during a long search still shows them).
+            fflush(stdout);
         }
 
         signal(SIGINT, SIGINT_interrupt);

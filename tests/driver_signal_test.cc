@@ -145,6 +145,18 @@ TEST_F(DriverSignals, InterruptDuringSearchAnswersUnknown)
     EXPECT_EQ(readFile(dir_.file("res")), "INDET\n");
 }
 
+// On a pipe the problem statistics arrive while the search runs, so a run killed outright
+// still shows them.
+TEST_F(DriverSignals, ProblemStatisticsReachAPipeBeforeTheSearchEnds)
+{
+    ChildProcess child({BRIVANE_EXE, hard_});
+    EXPECT_TRUE(child.waitForOutput("c |  Parse time:", 60)) << child.outputSoFar();
+    child.sendSignal(SIGKILL);
+    RunResult r = child.wait(60);
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_NE(r.out.find("c |  Number of clauses:"), std::string::npos) << r.out;
+}
+
 TEST_F(DriverSignals, CpuLimitStopsTheSearch)
 {
     ChildProcess child({BRIVANE_EXE, "-cpu-lim=1", hard_, dir_.file("res")});
