@@ -80,6 +80,10 @@ bool Solver::collectFirstUIP(CRef confl)
     }
 
     for (int i = 0; i < involved_lits.size(); i++) {
+        // Once increments pass the rescale threshold every bump rescales all variables, which
+        // on a large formula makes one call last seconds. An interrupt ends the run anyway, so
+        // the remaining bumps are skipped and the search sees the flag at once.
+        if (asynch_interrupt) break;
         Var v = var(involved_lits[i]);
         activity_distance[v] += var_iLevel_tmp[v] * level_incs[(int)var_iLevel_tmp[v] - 1];
 

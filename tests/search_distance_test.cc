@@ -127,4 +127,20 @@ TEST(Distance, RescaleKeepsTheOrder)
     EXPECT_EQ(S.order_heap_distance[0], 1);
 }
 
+// An interrupt ends the run, so a pending call skips its bumps (each of which could rescale
+// every variable) but still leaves the marks clean for the analysis that follows.
+TEST(Distance, InterruptSkipsTheBumps)
+{
+    Solver S;
+    CRef swapped;
+    CRef confl = buildBinaryExample(S, &swapped);
+    S.var_iLevel_inc = 3.0;
+    S.interrupt();
+
+    EXPECT_TRUE(S.collectFirstUIP(confl));
+    for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.activity_distance[v], 0.0) << "var " << v + 1;
+    EXPECT_EQ(S.involved_lits.size(), 3);
+    expectCleanScratch(S);
+}
+
 }  // namespace
