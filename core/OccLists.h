@@ -51,7 +51,6 @@ public:
     bool isDirty(const Idx& idx) const { return dirty[toInt(idx)]; }
     int nDirties() const { return dirties.size(); }
     int size() const { return occs.size(); }
-    uint64_t poolBytes() const { return pool.bytesHeld(); }
 
     void clear(bool free = true)
     {

@@ -140,6 +140,13 @@ private:
         }
     }
 
+    void freePages()
+    {
+        for (int i = 0; i < pages.size(); i++) ::free(pages[i].base);
+        pages.clear(true);
+        spare.clear(true);
+    }
+
     void addEmptyPage()
     {
         Page empty = {nullptr, 0, Dedicated};
@@ -164,16 +171,14 @@ public:
         bump.growTo(class_cap.size(), Ref_None);
         addEmptyPage();
     }
-    ~VecPool() { clear(); }
+    ~VecPool() { freePages(); }
     VecPool(const VecPool&) = delete;
     VecPool& operator=(const VecPool&) = delete;
 
     // Gives back every page; every head of this pool must be forgotten (or reset) as well.
     void clear()
     {
-        for (int i = 0; i < pages.size(); i++) ::free(pages[i].base);
-        pages.clear(true);
-        spare.clear(true);
+        freePages();
         for (int k = 0; k < free_slot.size(); k++) free_slot[k] = bump[k] = Ref_None;
         addEmptyPage();
     }
@@ -228,15 +233,6 @@ public:
         if (h.ref != Ref_None) freeRef(h.ref);
         h.ref = Ref_None;
         h.sz = 0;
-    }
-
-    // Bytes held by the pool's pages and blocks (not by the heads).
-    uint64_t bytesHeld() const
-    {
-        uint64_t n = 0;
-        for (int i = 0; i < pages.size(); i++)
-            if (pages[i].base != nullptr) n += (uint64_t)(pages[i].cls == Dedicated ? pages[i].cap : PageElems) * sizeof(T);
-        return n;
     }
 };
 
