@@ -18,6 +18,7 @@
 
 #include "core/Dimacs.h"
 #include "support/capture.h"
+#include "support/transcript.h"
 #include "utils/ParseUtils.h"
 
 using namespace Ostrel;
@@ -136,17 +137,15 @@ struct ReaderCase {
     std::string err;
 };
 
-const std::string kVarWarn = "WARNING! DIMACS header mismatch: wrong number of variables.\n";
-const std::string kClauseWarn = "WARNING! DIMACS header mismatch: wrong number of clauses.\n";
 std::string parseError(const std::string& c) { return "PARSE ERROR! Unexpected char: " + c + "\n"; }
 const std::string kEofByte = "\xff";
 
 std::vector<ReaderCase> readerCases()
 {
     return {
-        {"no header: both warnings", "1 -2 0\n2 3 0\n", 0, "OK v v [1 -2] v [2 3]\n", kVarWarn + kClauseWarn},
-        {"more variables announced than used", "p cnf 5 1\n1 -3 0\n", 0, "OK v v v [1 -3]\n", kVarWarn},
-        {"more clauses announced than given", "p cnf 1 3\n1 0\n", 0, "OK v [1]\n", kClauseWarn},
+        {"no header: both warnings", "1 -2 0\n2 3 0\n", 0, "OK v v [1 -2] v [2 3]\n", kVarWarning + kClauseWarning},
+        {"more variables announced than used", "p cnf 5 1\n1 -3 0\n", 0, "OK v v v [1 -3]\n", kVarWarning},
+        {"more clauses announced than given", "p cnf 1 3\n1 0\n", 0, "OK v [1]\n", kClauseWarning},
         {"a line holding only 0 is an empty clause", "p cnf 1 2\n0\n1 0\n", 0, "OK [] v [1]\n", ""},
         {"two spaces between p and cnf", "p  cnf 1 1\n1 0\n", 3, parseError(" "), ""},
         {"p without cnf", "pcnf 1 1\n1 0\n", 3, parseError("c"), ""},
@@ -156,7 +155,7 @@ std::vector<ReaderCase> readerCases()
         {"a later header replaces an earlier one", "p cnf 9 9\n1 0\np cnf 1 1\n", 0, "OK v [1]\n", ""},
         {"c before the terminating 0", "p cnf 2 1\n1 2 c 0\n", 3, "", parseError("c")},
         {"comment line inside a clause", "p cnf 2 1\n1 2\nc note\n0\n", 3, "", parseError("c")},
-        {"5 0 into an empty target", "5 0\n", 0, "OK v v v v v [5]\n", kVarWarn + kClauseWarn},
+        {"5 0 into an empty target", "5 0\n", 0, "OK v v v v v [5]\n", kVarWarning + kClauseWarning},
         {"missing final 0", "p cnf 2 1\n1 2", 3, "", parseError(kEofByte)},
         {"missing final 0 before a last newline", "p cnf 2 1\n1 2\n", 3, "", parseError(kEofByte)},
         {"a percent line", "p cnf 1 1\n1 0\n%\n0\n", 3, "", parseError("%")},
@@ -175,8 +174,8 @@ std::vector<ReaderCase> readerCases()
         {"header variables 2^31", "p cnf 2147483648 1\n", 3, "", parseError("8")},
         {"header clauses beyond 32 bits", "p cnf 1 4294967297\n", 3, "", parseError("7")},
         {"header -2^31 - 1", "p cnf -2147483649 0\n", 3, "", parseError("9")},
-        {"header -2^31 is a number", "p cnf -2147483648 0\n", 0, "OK \n", kVarWarn},
-        {"header 2^31 - 1 is a number", "p cnf 2147483647 0\n", 0, "OK \n", kVarWarn},
+        {"header -2^31 is a number", "p cnf -2147483648 0\n", 0, "OK \n", kVarWarning},
+        {"header 2^31 - 1 is a number", "p cnf 2147483647 0\n", 0, "OK \n", kVarWarning},
     };
 }
 
@@ -312,7 +311,7 @@ TEST(DimacsReader, InputLargerThanTheBufferReadsAcrossBlocks)
             if (call[0] == '[') clauses.push_back(call);
         EXPECT_EQ(clauses, expected_clauses) << name;
         EXPECT_EQ(r.vars, max_var) << name;
-        EXPECT_EQ(err, max_var == 1000 ? "" : kVarWarn) << name;
+        EXPECT_EQ(err, max_var == 1000 ? "" : kVarWarning) << name;
     }
 }
 

@@ -21,23 +21,19 @@
 #include "core/Dimacs.h"
 #include "core/ResultFile.h"
 #include "support/process.h"
+#include "support/transcript.h"
 
 using namespace Ostrel;
 
 namespace {
 
-const std::string kBanner = "c This is Brivane.\n";
 const std::string kRule = "c ===============================================================================\n";
-const std::string kBoxHead =
-    "c ============================[ Problem Statistics ]=============================\n"
-    "c |                                                                             |\n";
 const std::string kBoxEmpty = "c |                                                                             |\n";
 const std::string kSearchFrame =
     "c ============================[ Search Statistics ]==============================\n"
     "c | Conflicts |          ORIGINAL         |          LEARNT          | Progress |\n"
     "c |           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n"
     "c ===============================================================================\n";
-const std::string kCheckOk = "c solution checked against the original DIMACS file\n";
 
 RunResult brivane(std::vector<std::string> args, const std::string& stdin_data = "")
 {

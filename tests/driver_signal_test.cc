@@ -17,13 +17,10 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/transcript.h"
 
 namespace {
 
-const std::string kBanner = "c This is Brivane.\n";
-const std::string kBoxHead =
-    "c ============================[ Problem Statistics ]=============================\n"
-    "c |                                                                             |\n";
 const std::string kInterrupted = "c *** INTERRUPTED ***\n";
 const std::string kStats =
     "c restarts              : \\{[0-9]+\\}\n"

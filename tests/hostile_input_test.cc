@@ -12,17 +12,11 @@
 
 #include "support/brute_force.h"
 #include "support/process.h"
+#include "support/transcript.h"
 #include "support/random_cnf.h"
 
 namespace {
 
-const std::string kBanner = "c This is Brivane.\n";
-const std::string kBoxHead =
-    "c ============================[ Problem Statistics ]=============================\n"
-    "c |                                                                             |\n";
-const std::string kCheckOk = "c solution checked against the original DIMACS file\n";
-const std::string kVarWarning = "WARNING! DIMACS header mismatch: wrong number of variables.\n";
-const std::string kClauseWarning = "WARNING! DIMACS header mismatch: wrong number of clauses.\n";
 
 std::string gzipped(const std::string& text)
 {
