@@ -57,7 +57,14 @@ static void parse_DIMACS_main(B& in, Solver& S)
     if (cnt != clauses) fprintf(stderr, "WARNING! DIMACS header mismatch: wrong number of clauses.\n");
 }
 
-// The stream is not closed here: the caller opened it and closes it.
+// The source or stream is not closed here: the caller opened it and closes it.
+template <class Solver>
+static void parse_DIMACS(InputSource& input, Solver& S)
+{
+    StreamBuffer in(input);
+    parse_DIMACS_main(in, S);
+}
+
 template <class Solver>
 static void parse_DIMACS(gzFile input_stream, Solver& S)
 {
@@ -104,6 +111,13 @@ static void check_solution_DIMACS_main(B& in, Solver& S)
         printf("c WARNING! DIMACS header mismatch: wrong number of clauses.%d %d\n", cnt, clauses);
     else
         printf("c solution checked against the original DIMACS file\n");
+}
+
+template <class Solver>
+static void check_solution_DIMACS(InputSource& input, Solver& S)
+{
+    StreamBuffer in(input);
+    check_solution_DIMACS_main(in, S);
 }
 
 template <class Solver>

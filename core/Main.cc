@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include "core/CompetitionOutput.h"
 #include "core/Dimacs.h"
 #include "core/ResultFile.h"
 #include "core/Solver.h"
+#include "utils/InputSource.h"
 #include "utils/Options.h"
 #include "utils/ParseUtils.h"
 #include "utils/System.h"
@@ -86,17 +88,37 @@ __attribute__((noinline)) static void reserveStack()
 }
 
 // Opens the input as in the first reading: the path, or descriptor 0 when there is none.
-static gzFile openInput(int argc, char** argv)
+static bool openInput(InputSource& in, int argc, char** argv)
 {
-    return (argc == 1) ? gzdopen(0, "rb") : gzopen(argv[1], "rb");
+    if (argc != 1) return in.open(argv[1]);
+    in.attach(0);
+    return true;
 }
 
-// A stream that failed for want of memory is an out-of-memory condition, not a bad input.
-static void rethrowIfOutOfMemory(gzFile in)
+// A source that failed for want of memory is an out-of-memory condition, not a bad input.
+static void rethrowIfOutOfMemory(const InputSource& in)
 {
-    int errnum = Z_OK;
-    gzerror(in, &errnum);
-    if (errnum == Z_MEM_ERROR) throw OutOfMemoryException();
+    if (in.error() == InputSource::OutOfMemory) throw OutOfMemoryException();
+}
+
+static void reportReadError(const InputSource& in, const char* name)
+{
+    if (in.error() == InputSource::NotBuiltIn)
+        printf("c ERROR! Could not read file: %s (%s support not built in)\n", name, InputSource::formatName(in.format()));
+    else
+        printf("c ERROR! Could not read file: %s\n", name);
+}
+
+// "--version" answers with one line and nothing else, unless a help request comes first.
+static void versionRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (strncmp(argv[i], "--help", 6) == 0) return;
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("brivane %s\n", BRIVANE_VERSION);
+            exit(0);
+        }
+    }
 }
 
 static bool isRegularFile(const char* path)
@@ -114,12 +136,15 @@ static const char* const rule = "c =============================================
 int main(int argc, char** argv)
 {
     try {
+        versionRequest(argc, argv);
         setUsageHelp("USAGE: %s [options] <input-file> <result-output-file>\n\n  where input may be either in plain or gzipped DIMACS.\n");
         printf("c This is Brivane.\n");
 
         IntOption verb("MAIN", "verb", "Verbosity level (0=silent, 1=some, 2=more).", 1, IntRange(0, 2));
         IntOption cpu_lim("MAIN", "cpu-lim", "Limit on CPU time allowed in seconds.\n", INT32_MAX, IntRange(0, INT32_MAX));
         IntOption mem_lim("MAIN", "mem-lim", "Limit on memory usage in megabytes.\n", INT32_MAX, IntRange(0, INT32_MAX));
+        addExtensionCategory("OUTPUT");
+        BoolOption competition("OUTPUT", "competition", "Answer with the lines of the competition format (s and v lines).", false);
 
         parseOptions(argc, argv, true);
 
@@ -144,8 +169,8 @@ int main(int argc, char** argv)
         if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
 
         errno = 0;
-        gzFile in = openInput(argc, argv);
-        if (in == nullptr) {
+        InputSource in;
+        if (!openInput(in, argc, argv)) {
             if (errno == ENOMEM) throw OutOfMemoryException();
             printf("c ERROR! Could not open file: %s\n", inputName(argc, argv));
             exit(1);
@@ -163,10 +188,10 @@ int main(int argc, char** argv)
             S.setBulkLoad(false);
         } catch (StreamReadError&) {
             rethrowIfOutOfMemory(in);
-            printf("c ERROR! Could not read file: %s\n", inputName(argc, argv));
+            reportReadError(in, inputName(argc, argv));
             exit(1);
         }
-        gzclose(in);
+        in.close();
 
         FILE* res = (argc >= 3) ? fopen(argv[2], "wb") : nullptr;
 
@@ -198,7 +223,7 @@ int main(int argc, char** argv)
                 printStats(S);
                 printf("\n");
             }
-            printf("s {UNSATISFIABLE}\n");
+            printf("%s", competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
             exit(20);
         }
 
@@ -211,20 +236,23 @@ int main(int argc, char** argv)
             // has been consumed by the first reading (and reopening a FIFO would wait for a
             // writer that never comes).
             if (ret == l_True && argc != 1 && isRegularFile(argv[1])) {
-                gzFile check_in = gzopen(argv[1], "rb");
-                if (check_in != nullptr) {
+                InputSource check_in;
+                if (check_in.open(argv[1])) {
                     try {
                         check_solution_DIMACS(check_in, S);
                     } catch (StreamReadError&) {
                         printf("c ERROR! Could not read file: %s\n", argv[1]);
                     }
-                    gzclose(check_in);
                 }
             }
             printf("\n");
         }
 
-        printf(ret == l_True ? "s {SATISFIABLE}\n" : ret == l_False ? "s {UNSATISFIABLE}\n" : "s UNKNOWN\n");
+        if (competition) {
+            printf("%s", competitionAnswer(ret));
+            if (ret == l_True) writeModelLines(stdout, S.model);
+        } else
+            printf(ret == l_True ? "s {SATISFIABLE}\n" : ret == l_False ? "s {UNSATISFIABLE}\n" : "s UNKNOWN\n");
 
         if (res != nullptr) {
             writeResultFile(res, ret, S.model);

@@ -498,7 +498,9 @@ TEST(DriverOptions, Help)
     EXPECT_NE(r.err.find("\nMAIN OPTIONS:\n\n"
                          "  -verb         = <int32>  [   0 ..    2] (default: 1)\n"
                          "  -cpu-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n"
-                         "  -mem-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n" +
+                         "  -mem-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n"
+                         "\nOUTPUT OPTIONS:\n\n"
+                         "  -competition, -no-competition           (default: off)\n" +
                          help_tail),
               std::string::npos)
         << r.err;

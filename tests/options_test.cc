@@ -246,6 +246,9 @@ TEST(Options, ProgramHelpMatchesFixture)
         _exit(127);
     });
     EXPECT_EQ(c.status, 0);
-    EXPECT_EQ(c.err, fixture("help.txt"));
+    // The program's extension options follow the designed ones, each category in its block.
+    std::string expected = fixture("help.txt");
+    expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n");
+    EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }

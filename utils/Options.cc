@@ -53,6 +53,21 @@ void parseOptions(int& argc, char** argv, bool strict)
     argc -= (i - j);
 }
 
+static vec<const char*>& extensionCategories()
+{
+    static vec<const char*> categories;
+    return categories;
+}
+
+void addExtensionCategory(const char* category) { extensionCategories().push(category); }
+
+static bool isExtensionCategory(const char* category)
+{
+    for (int i = 0; i < extensionCategories().size(); i++)
+        if (strcmp(extensionCategories()[i], category) == 0) return true;
+    return false;
+}
+
 void setUsageHelp(const char* str) { Option::getUsageString() = str; }
 void setHelpPrefixStr(const char* str) { Option::getHelpPrefixString() = str; }
 
@@ -61,21 +76,29 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
     const char* usage = Option::getUsageString();
     if (usage != nullptr) fprintf(stderr, usage, argv[0]);
 
-    sort(Option::getOptionList(), Option::OptionLt());
+    // The options are sorted in two groups, so that adding an extension option does not move
+    // the others (the sort is not stable).
+    vec<Option*>& options = Option::getOptionList();
+    vec<Option*> listed, extensions;
+    for (int i = 0; i < options.size(); i++)
+        (isExtensionCategory(options[i]->category) ? extensions : listed).push(options[i]);
+    sort(listed, Option::OptionLt());
+    sort(extensions, Option::OptionLt());
+    for (int i = 0; i < extensions.size(); i++) listed.push(extensions[i]);
 
     const char* prev_cat = nullptr;
     const char* prev_type = nullptr;
 
-    for (int i = 0; i < Option::getOptionList().size(); i++) {
-        const char* cat = Option::getOptionList()[i]->category;
-        const char* type = Option::getOptionList()[i]->type_name;
+    for (int i = 0; i < listed.size(); i++) {
+        const char* cat = listed[i]->category;
+        const char* type = listed[i]->type_name;
 
         if (prev_cat == nullptr || strcmp(cat, prev_cat) != 0)
             fprintf(stderr, "\n%s OPTIONS:\n\n", cat);
         else if (prev_type == nullptr || strcmp(type, prev_type) != 0)
             fprintf(stderr, "\n");
 
-        Option::getOptionList()[i]->help(verbose);
+        listed[i]->help(verbose);
 
         prev_cat = cat;
         prev_type = type;

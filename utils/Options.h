@@ -24,6 +24,9 @@ void parseOptions(int& argc, char** argv, bool strict = false);
 [[noreturn]] void printUsageAndExit(int argc, char** argv, bool verbose = false);
 void setUsageHelp(const char* str);
 void setHelpPrefixStr(const char* str);
+// Options of an extension category are listed after all the others, each category in its own
+// block; the other options keep the order their own sort gives them.
+void addExtensionCategory(const char* category);
 
 class Option {
 protected:

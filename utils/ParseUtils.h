@@ -1,4 +1,4 @@
-// Buffered byte source over a zlib stream (plain and gzip files read alike) and the lexical
+// Buffered byte source over an input source (plain or compressed) and the lexical
 // helpers shared by the DIMACS reader and the model checker.
 #ifndef Ostrel_ParseUtils_h
 #define Ostrel_ParseUtils_h
@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "mtl/XAlloc.h"
+#include "utils/InputSource.h"
 
 namespace Ostrel {
 
@@ -21,17 +22,20 @@ extern void (*syntax_error_hook)(int status);
 
 [[noreturn]] void syntaxErrorExit(int status);
 
-// Raised when the byte source reports a read error (a directory, a truncated or corrupt gzip
-// stream): the input is not whole, so it must not be taken for the formula.
+// Raised when the byte source reports a read error (a directory, a truncated or corrupt
+// compressed stream, a format not built in): the input is not whole, so it must not be taken
+// for the formula. The source tells which error it was.
 struct StreamReadError {};
 
 //-------------------------------------------------------------------------------------------------
-// A look-ahead buffer of 1 MiB over a gzip stream handle (not owned).
+// A look-ahead buffer of 1 MiB over an input source (not owned), or over a zlib stream handle
+// opened by the caller.
 
 static const int buffer_size = 1048576;
 
 class StreamBuffer {
-    gzFile in;
+    InputSource wrapped;  // used when a zlib handle is given
+    InputSource& in;
     unsigned char* buf;
     int pos;
     int size;
@@ -41,21 +45,11 @@ class StreamBuffer {
     {
         if (pos >= size) {
             pos = 0;
-            size = gzread(in, buf, sizeof(*buf) * buffer_size);
-            if (size <= 0) checkError();
-        }
-    }
-
-    // A negative count, or an error state at the end of a compressed stream, is a read error.
-    void checkError()
-    {
-        if (size < 0) {
-            size = 0;
-            failed_ = true;
-        } else {
-            int errnum = Z_OK;
-            gzerror(in, &errnum);
-            if (errnum != Z_OK) failed_ = true;
+            size = in.read(buf, buffer_size);
+            if (size < 0) {
+                size = 0;
+                failed_ = true;
+            }
         }
     }
 
@@ -63,7 +57,12 @@ class StreamBuffer {
     StreamBuffer& operator=(const StreamBuffer&) = delete;
 
 public:
-    explicit StreamBuffer(gzFile i) : in(i), buf(nullptr), pos(0), size(0), failed_(false)
+    explicit StreamBuffer(InputSource& i) : in(i), buf(nullptr), pos(0), size(0), failed_(false)
+    {
+        buf = (unsigned char*)xrealloc(nullptr, buffer_size);
+        assureLookahead();
+    }
+    explicit StreamBuffer(gzFile g) : wrapped(g), in(wrapped), buf(nullptr), pos(0), size(0), failed_(false)
     {
         buf = (unsigned char*)xrealloc(nullptr, buffer_size);
         assureLookahead();
