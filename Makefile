@@ -31,8 +31,11 @@ fuzz:
 
 test: test-build test-asan fuzz
 
+# Runs over the generated formulas (bench/gen_suite.py, bench/gen_random3sat.py); without any
+# the script says what to run first.
+BENCH_DIRS ?= bench/suite bench/data
 bench: build
-	python3 bench/bench.py --solver build/release/brivane bench/data
+	@python3 bench/bench.py --solver build/release/brivane $(BENCH_DIRS)
 
 clean:
 	rm -rf build
