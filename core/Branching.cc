@@ -9,7 +9,11 @@ namespace Ostrel {
 
 void Solver::insertVarOrder(Var x)
 {
-    Heap<VarOrderLt>& order_heap = activeHeap();
+    if (DISTANCE) {
+        if (!order_heap_distance.inHeap(x) && decision[x]) order_heap_distance.insert(x);
+        return;
+    }
+    Heap<VarOrderLt>& order_heap = scoreHeap();
     if (!order_heap.inHeap(x) && decision[x]) order_heap.insert(x);
 }
 
@@ -19,10 +23,9 @@ void Solver::insertVarOrder(Var x)
 Lit Solver::pickBranchLit()
 {
     Var next = var_Undef;
-    Heap<VarOrderLt>& order_heap = activeHeap();
 
     while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
-        if (order_heap.empty()) return lit_Undef;
+        if (activeHeapEmpty()) return lit_Undef;
 
         if (!VSIDS) {
             Var v = order_heap_CHB[0];
@@ -36,7 +39,7 @@ Lit Solver::pickBranchLit()
                 age = (uint32_t)conflicts - canceled[v];
             }
         }
-        next = order_heap.removeMin();
+        next = removeActiveMin();
     }
 
     return mkLit(next, polarity[next]);

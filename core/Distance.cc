@@ -17,6 +17,7 @@ bool Solver::collectFirstUIP(CRef confl)
 {
     involved_lits.clear();
     int max_level = 1;
+    int marked = 0;  // marked variables not yet met on the trail
     Clause& c = ca[confl];
     int minLevel = decisionLevel();
     for (int i = 0; i < c.size(); i++) {
@@ -25,6 +26,7 @@ bool Solver::collectFirstUIP(CRef confl)
             seen[v] = 1;
             var_iLevel_tmp[v] = 1;
             pathCs[level(v)]++;
+            marked++;
             if (minLevel > level(v)) {
                 minLevel = level(v);
                 assert(minLevel > 0);
@@ -39,9 +41,10 @@ bool Solver::collectFirstUIP(CRef confl)
         if (seen[v]) {
             int currentDecLevel = level(v);
             seen[v] = 0;
+            marked--;
             if (--pathCs[currentDecLevel] != 0) {
                 Clause& rc = ca[reason(v)];
-                int reasonVarLevel = (int)var_iLevel_tmp[v] + 1;
+                int reasonVarLevel = var_iLevel_tmp[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
                 if (rc.size() == 2 && value(rc[0]) == l_False) {
                     // Special case for binary clauses: the implied literal goes first.
@@ -64,11 +67,14 @@ bool Solver::collectFirstUIP(CRef confl)
                             var_iLevel_tmp[v1] = reasonVarLevel;
                             seen[v1] = 1;
                             pathCs[level(v1)]++;
+                            marked++;
                         }
                     }
                 }
             }
             involved_lits.push(p);
+            // The rest of the trail down to the limit holds no marked variable.
+            if (marked == 0) break;
         }
     }
 
@@ -85,10 +91,11 @@ bool Solver::collectFirstUIP(CRef confl)
         // the remaining bumps are skipped and the search sees the flag at once.
         if (asynch_interrupt) break;
         Var v = var(involved_lits[i]);
-        activity_distance[v] += var_iLevel_tmp[v] * level_incs[(int)var_iLevel_tmp[v] - 1];
+        settleDistance(v);
+        activity_distance[v] += var_iLevel_tmp[v] * level_incs[var_iLevel_tmp[v] - 1];
 
         if (activity_distance[v] > 1e100) {
-            for (int vv = 0; vv < nVars(); vv++) activity_distance[vv] *= 1e-100;
+            rescaleDistance();
             var_iLevel_inc *= 1e-100;
             for (int j = 0; j < max_level; j++) level_incs[j] *= 1e-100;
         }
@@ -96,6 +103,16 @@ bool Solver::collectFirstUIP(CRef confl)
     }
     var_iLevel_inc = level_incs[level_incs.size() - 1];
     return true;
+}
+
+// Scales every distance activity by 1e-100, lazily: the variables owe the factor until they are
+// read. Every 2^15 rescales all variables are brought up to date, so that no 16-bit stamp falls
+// a whole wrap behind.
+void Solver::rescaleDistance()
+{
+    dist_rescales++;
+    if ((dist_rescales & 0x7fff) == 0)
+        for (Var v = 0; v < nVars(); v++) settleDistance(v);
 }
 
 }  // namespace Ostrel

@@ -58,6 +58,13 @@ public:
         explicit VarOrderLt(const vec<double>& act) : activity(act) {}
     };
 
+    // Orders the distance heap by distanceActivity, the value with its pending rescales applied.
+    struct DistanceOrderLt {
+        const Solver& S;
+        bool operator()(Var x, Var y) const;
+        explicit DistanceOrderLt(const Solver& s) : S(s) {}
+    };
+
     // Window of the most recent values with a running sum (the last 50 LBDs).
     template <class T>
     class MyQueue {
@@ -184,7 +191,8 @@ public:
     int simpDB_assigns;
     int64_t simpDB_props;
     vec<Lit> assumptions;
-    Heap<VarOrderLt> order_heap_CHB, order_heap_VSIDS, order_heap_distance;
+    Heap<VarOrderLt> order_heap_CHB, order_heap_VSIDS;
+    Heap<DistanceOrderLt> order_heap_distance;
     bool remove_satisfied;
 
     int core_lbd_cut;
@@ -212,7 +220,7 @@ public:
     int nbconfbeforesimplify;
     int incSimplify;
 
-    vec<double> var_iLevel_tmp;
+    vec<int> var_iLevel_tmp;  // distance of each variable met by collectFirstUIP
     vec<int> pathCs;
     double var_iLevel_inc;
     vec<Lit> involved_lits;
@@ -222,6 +230,13 @@ public:
     // Scratch of collectFirstUIP: one increment per distance, kept to avoid a per-conflict
     // allocation.
     vec<double> level_incs;
+
+    // Lazy rescale of the distance activities: a rescale only counts itself in dist_rescales; a
+    // variable's stored activity still owes one factor 1e-100 for each rescale since its stamp
+    // (the low 16 bits of dist_rescales when it was last brought up to date). Applying the owed
+    // factors one at a time gives the value the eager rescale of every variable would have.
+    uint32_t dist_rescales;
+    vec<uint16_t> dist_stamp;
 
     // Bulk loading (reading a formula): problem clauses from clauses[pending_from] on are stored
     // but not yet watched; they are attached in one pass, in their order, before anything reads
@@ -233,7 +248,9 @@ public:
     //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
 
-    Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }
+    Heap<VarOrderLt>& scoreHeap() { return VSIDS ? order_heap_VSIDS : order_heap_CHB; }
+    bool activeHeapEmpty() { return DISTANCE ? order_heap_distance.empty() : scoreHeap().empty(); }
+    Var removeActiveMin() { return DISTANCE ? order_heap_distance.removeMin() : scoreHeap().removeMin(); }
     void insertVarOrder(Var x);
     Lit pickBranchLit();
     void rebuildOrderHeap();
@@ -280,6 +297,9 @@ public:
     // Distance bumping (Distance.cc).
 
     bool collectFirstUIP(CRef confl);
+    double distanceActivity(Var v) const;
+    void settleDistance(Var v);
+    void rescaleDistance();
 
     //---------------------------------------------------------------------------------------------
     // Learnt tiers (Reduce.cc).
@@ -328,6 +348,28 @@ public:
         return seed / 2147483647;
     }
 };
+
+//-------------------------------------------------------------------------------------------------
+// Distance activities under the lazy rescale.
+
+// After 8 factors 1e-100 any finite double is exactly 0 (and infinity stays infinity), so at
+// most 8 are applied.
+inline double Solver::distanceActivity(Var v) const
+{
+    double a = activity_distance[v];
+    unsigned owed = (uint16_t)((uint16_t)dist_rescales - dist_stamp[v]);
+    if (owed > 8) owed = 8;
+    for (; owed > 0; owed--) a *= 1e-100;
+    return a;
+}
+
+inline void Solver::settleDistance(Var v)
+{
+    activity_distance[v] = distanceActivity(v);
+    dist_stamp[v] = (uint16_t)dist_rescales;
+}
+
+inline bool Solver::DistanceOrderLt::operator()(Var x, Var y) const { return S.distanceActivity(x) > S.distanceActivity(y); }
 
 //-------------------------------------------------------------------------------------------------
 // The two LBD counts: distinct non-zero levels, stamped in seen2 so nothing needs clearing.

@@ -53,10 +53,10 @@ TEST(Distance, BinaryClauseExample)
     S.var_iLevel_inc = inc;
 
     EXPECT_TRUE(S.collectFirstUIP(confl));
-    EXPECT_DOUBLE_EQ(S.activity_distance[1], inc);            // x, distance 1
-    EXPECT_DOUBLE_EQ(S.activity_distance[2], inc);            // y, distance 1
-    EXPECT_DOUBLE_EQ(S.activity_distance[0], 2 * (inc / 0.6));  // d, distance 2, not expanded
-    EXPECT_EQ(S.activity_distance[3], 0.0);                   // below the lowest level involved
+    EXPECT_DOUBLE_EQ(S.distanceActivity(1), inc);            // x, distance 1
+    EXPECT_DOUBLE_EQ(S.distanceActivity(2), inc);            // y, distance 1
+    EXPECT_DOUBLE_EQ(S.distanceActivity(0), 2 * (inc / 0.6));  // d, distance 2, not expanded
+    EXPECT_EQ(S.distanceActivity(3), 0.0);                   // below the lowest level involved
     EXPECT_DOUBLE_EQ(S.var_iLevel_inc, inc / 0.6);
     // The binary reason now has its implied literal first.
     EXPECT_EQ(D(S.ca[swapped][0]), -3);
@@ -89,18 +89,18 @@ TEST(Distance, ChainExample)
     const double inc = 1.0;
 
     S.collectFirstUIP(confl);
-    EXPECT_DOUBLE_EQ(S.activity_distance[2], inc);
-    EXPECT_DOUBLE_EQ(S.activity_distance[1], 2 * (inc / 0.6));
-    EXPECT_DOUBLE_EQ(S.activity_distance[0], 3 * (inc / 0.6 / 0.6));  // the largest distance offered
-    EXPECT_EQ(S.activity_distance[3], 0.0);                          // level 0: never marked
-    EXPECT_EQ(S.activity_distance[4], 0.0);
+    EXPECT_DOUBLE_EQ(S.distanceActivity(2), inc);
+    EXPECT_DOUBLE_EQ(S.distanceActivity(1), 2 * (inc / 0.6));
+    EXPECT_DOUBLE_EQ(S.distanceActivity(0), 3 * (inc / 0.6 / 0.6));  // the largest distance offered
+    EXPECT_EQ(S.distanceActivity(3), 0.0);                          // level 0: never marked
+    EXPECT_EQ(S.distanceActivity(4), 0.0);
     EXPECT_DOUBLE_EQ(S.var_iLevel_inc, inc / 0.6 / 0.6);
     expectCleanScratch(S);
 
     // The next call starts from the grown increment.
-    double before = S.activity_distance[2];
+    double before = S.distanceActivity(2);
     S.collectFirstUIP(confl);
-    EXPECT_DOUBLE_EQ(S.activity_distance[2], before + inc / 0.36);
+    EXPECT_DOUBLE_EQ(S.distanceActivity(2), before + inc / 0.36);
     EXPECT_DOUBLE_EQ(S.var_iLevel_inc, inc / 0.6 / 0.6 / 0.6 / 0.6);
 }
 
@@ -117,13 +117,13 @@ TEST(Distance, RescaleKeepsTheOrder)
     S.collectFirstUIP(confl);
     // y was bumped before the rescale, x and everything else scaled with it, d after it with
     // the scaled increments.
-    EXPECT_NEAR(S.activity_distance[2], inc * 1e-100, 1e-22);
-    EXPECT_NEAR(S.activity_distance[1], (1e100 + inc) * 1e-100, 1e-12);
-    EXPECT_NEAR(S.activity_distance[3], 5e-100, 1e-110);
-    EXPECT_NEAR(S.activity_distance[0], 2 * (inc / 0.6) * 1e-100, 1e-22);
+    EXPECT_NEAR(S.distanceActivity(2), inc * 1e-100, 1e-22);
+    EXPECT_NEAR(S.distanceActivity(1), (1e100 + inc) * 1e-100, 1e-12);
+    EXPECT_NEAR(S.distanceActivity(3), 5e-100, 1e-110);
+    EXPECT_NEAR(S.distanceActivity(0), 2 * (inc / 0.6) * 1e-100, 1e-22);
     EXPECT_NEAR(S.var_iLevel_inc, inc / 0.6 * 1e-100, 1e-22);
-    EXPECT_GT(S.activity_distance[1], S.activity_distance[0]);
-    EXPECT_GT(S.activity_distance[0], S.activity_distance[2]);
+    EXPECT_GT(S.distanceActivity(1), S.distanceActivity(0));
+    EXPECT_GT(S.distanceActivity(0), S.distanceActivity(2));
     EXPECT_EQ(S.order_heap_distance[0], 1);
 }
 
@@ -138,9 +138,45 @@ TEST(Distance, InterruptSkipsTheBumps)
     S.interrupt();
 
     EXPECT_TRUE(S.collectFirstUIP(confl));
-    for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.activity_distance[v], 0.0) << "var " << v + 1;
+    for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.distanceActivity(v), 0.0) << "var " << v + 1;
     EXPECT_EQ(S.involved_lits.size(), 3);
     expectCleanScratch(S);
+}
+
+// The rescale is applied lazily: a variable read after k rescales has exactly the value that k
+// multiplications by 1e-100 give, whether it was brought up to date in between or not, also
+// across the wrap of the 16-bit stamps.
+TEST(Distance, LazyRescaleEqualsEagerRescale)
+{
+    Solver S;
+    ensureVars(S, 3);
+    const double start[3] = {1.7e308, 3.5, 6.02e23};
+    for (int v = 0; v < 3; v++) S.activity_distance[v] = start[v];
+    double eager[3] = {start[0], start[1], start[2]};
+    for (uint32_t k = 1; k <= 65537; k++) {
+        S.rescaleDistance();
+        for (int v = 0; v < 3; v++) eager[v] *= 1e-100;
+        if (k == 3) {
+            S.settleDistance(2);  // brought up to date, then bumped like a variable of a conflict
+            S.activity_distance[2] += 1e250;
+            eager[2] += 1e250;
+        }
+        if (k == 65534) {
+            S.settleDistance(1);  // a value given just before the stamps wrap
+            S.activity_distance[1] = 4.5e200;
+            eager[1] = 4.5e200;
+        }
+        if (k <= 12 || k % 4096 == 0 || k >= 65530) {
+            for (int v = 0; v < 3; v++) ASSERT_EQ(S.distanceActivity(v), eager[v]) << "var " << v << " after " << k;
+        }
+    }
+    EXPECT_EQ(eager[0], 0.0);
+    EXPECT_GT(S.distanceActivity(1), 0.0);
+    // The heap compares the up-to-date values.
+    EXPECT_TRUE(S.order_heap_distance.inHeap(1));
+    Solver::DistanceOrderLt lt(S);
+    EXPECT_TRUE(lt(1, 0));
+    EXPECT_FALSE(lt(0, 1));
 }
 
 }  // namespace
