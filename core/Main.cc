@@ -62,6 +62,12 @@ static void SIGINT_interrupt(int signum)
     if (solver != nullptr) solver->interrupt();
 }
 
+// The one-shot alarm of the solve: from then on the solver switches to VSIDS at its next check.
+static void SIGALRM_switch(int signum)
+{
+    if (solver != nullptr) solver->requestSwitch();
+}
+
 //=================================================================================================
 
 static const rlim_t no_limit = 2147483647;
@@ -152,6 +158,9 @@ int main(int argc, char** argv)
         double initial_time = cpuTime();
 
         S.verbosity = verb;
+        // The program switches heuristics by its own alarm and announces it at every verbosity.
+        S.switch_seconds = 0;
+        S.report_switch = true;
         solver = &S;
 
         signal(SIGINT, SIGINT_exit);
@@ -226,6 +235,9 @@ int main(int argc, char** argv)
             printf("%s", competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
             exit(20);
         }
+
+        signal(SIGALRM, SIGALRM_switch);
+        alarm(2500);
 
         vec<Lit> dummy;
         lbool ret = S.solveLimited(dummy);

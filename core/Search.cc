@@ -1,17 +1,11 @@
 // The search loop and solve: a VSIDS warm-up, CHB mode with Luby restarts, and VSIDS mode with
-// LBD-queue restarts once the 2500-second alarm has fired.
+// LBD-queue restarts once the switch is due (2500 seconds into a solve).
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 #include "core/Solver.h"
 
 namespace Ostrel {
-
-volatile sig_atomic_t switch_mode = 0;
-
-static void SIGALRM_switch(int signum) { switch_mode = 1; }
 
 // Finite subsequences of the Luby-sequence:
 //
@@ -41,8 +35,10 @@ double Solver::luby(double y, int x)
 |
 |  Searches from level 0 until a model is found (l_True), unsatisfiability is shown (l_False) or
 |  the restart rule of the current mode fires (l_Undef, back at level 0). Each conflict lowers
-|  nof_conflicts by one; in CHB mode it is the restart budget. An interrupt request ends the
-|  call at once with l_Undef, back at level 0.
+|  nof_conflicts by one; in CHB mode it is the restart budget. An interrupt request (or a
+|  reached limit) ends the call at once with l_Undef, back at level 0. The assumptions are
+|  decided before any heuristic decision; a false one ends the call with l_False and the
+|  final conflict in `conflict`.
 |________________________________________________________________________________________________@*/
 lbool Solver::search(int& nof_conflicts)
 {
@@ -61,7 +57,7 @@ lbool Solver::search(int& nof_conflicts)
     }
 
     for (;;) {
-        if (asynch_interrupt) {
+        if (stopRequested()) {
             cancelUntil(0);
             return l_Undef;
         }
@@ -92,6 +88,7 @@ lbool Solver::search(int& nof_conflicts)
 
             int max = 0;
             analyze(confl, learnt_clause, backtrack_level, lbd, max);
+            if (learnt_cb != nullptr) learnt_cb(learnt_data, learnt_clause);
 
             // Long backjumps are replaced by a chronological backtrack below the conflict level.
             if ((confl_to_chrono < 0 || (uint64_t)confl_to_chrono <= conflicts) && chrono > -1 &&
@@ -164,11 +161,26 @@ lbool Solver::search(int& nof_conflicts)
 
             // New variable decision:
             decisions++;
-            Lit next = pickBranchLit();
+            Lit next = lit_Undef;
+            while (decisionLevel() < assumptions.size()) {
+                Lit p = assumptions[decisionLevel()];
+                if (value(p) == l_True)
+                    newDecisionLevel();  // holds already: an empty level keeps one level each
+                else if (value(p) == l_False) {
+                    analyzeFinal(~p, conflict);
+                    return l_False;
+                } else {
+                    next = p;
+                    break;
+                }
+            }
 
-            if (next == lit_Undef)
-                // Model found:
-                return l_True;
+            if (next == lit_Undef) {
+                next = pickBranchLit();
+                if (next == lit_Undef)
+                    // Model found:
+                    return l_True;
+            }
 
             // Increase decision level and enqueue 'next'
             newDecisionLevel();
@@ -177,16 +189,25 @@ lbool Solver::search(int& nof_conflicts)
     }
 }
 
-// The three regimes of a solve. The alarm is one-shot; its flag is read after every search
-// call in CHB mode, so the switch to VSIDS happens at a restart and only once.
+// Clears the interrupt request when a solve ends, however it ends: a request stops at most one
+// solve, and one raised before the solve started (the program's handler is installed before
+// level-0 simplification) is not lost.
+namespace {
+struct InterruptReset {
+    std::atomic<bool>& flag;
+    ~InterruptReset() { flag.store(false, std::memory_order_relaxed); }
+};
+}  // namespace
+
+// The three regimes of a solve. The switch is tested after every search call in CHB mode, so
+// it happens at a restart; a solver that has switched stays in VSIDS in every later solve.
 lbool Solver::solve_()
 {
-    signal(SIGALRM, SIGALRM_switch);
-    alarm(2500);
-
+    InterruptReset reset{asynch_interrupt};
     model.clear();
     conflict.clear();
     if (!ok) return l_False;
+    startLimits();
 
     lbool status = l_Undef;
 
@@ -203,7 +224,7 @@ lbool Solver::solve_()
     VSIDS = true;
     int init = 10000;
     while (status == l_Undef && init > 0 && !asynch_interrupt) status = search(init);
-    VSIDS = false;
+    VSIDS = switched;
 
     // Search:
     int curr_restarts = 0;
@@ -216,10 +237,13 @@ lbool Solver::solve_()
             curr_restarts++;
             status = search(nof_conflicts);
         }
-        if (!VSIDS && switch_mode) {
+        if (!VSIDS && switchDue()) {
             VSIDS = true;
-            printf("c Switched to VSIDS.\n");
-            fflush(stdout);
+            switched = true;
+            if (report_switch || verbosity >= 1) {
+                printf("c Switched to VSIDS.\n");
+                fflush(stdout);
+            }
             picked.clear(true);
             conflicted.clear(true);
             almost_conflicted.clear(true);
@@ -243,6 +267,11 @@ lbool Solver::solve_()
 lbool Solver::solveLimited(const vec<Lit>& assumps)
 {
     assumps.copyTo(assumptions);
+    // Every true assumption opens a level of its own, so levels can outnumber the variables;
+    // the per-level scratch arrays cover them all.
+    int levels = nVars() + assumptions.size() + 1;
+    while (seen2.size() < levels) seen2.push(0);
+    while (pathCs.size() < levels) pathCs.push(0);
     return solve_();
 }
 

@@ -99,7 +99,20 @@ Solver::Solver()
       DISTANCE(true),
       dist_rescales(0),
       bulk_load(false),
-      pending_from(-1)
+      pending_from(-1),
+      switch_mode(false),
+      switched(false),
+      switch_seconds(2500),
+      report_switch(false),
+      terminate_cb(nullptr),
+      terminate_data(nullptr),
+      conflict_budget(-1),
+      time_budget(0),
+      learnt_cb(nullptr),
+      learnt_data(nullptr),
+      limits_armed(false),
+      conflict_limit(0),
+      time_polls(0)
 {
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
     // entry keeps every level a valid index.
@@ -126,10 +139,13 @@ Var Solver::newVar(bool sign, bool dvar)
     activity_distance.push(0);
     dist_stamp.push((uint16_t)dist_rescales);
 
-    picked.push(0);
-    conflicted.push(0);
-    almost_conflicted.push(0);
-    canceled.push(0);
+    // After the switch to VSIDS the CHB counters are gone for good.
+    if (!switched) {
+        picked.push(0);
+        conflicted.push(0);
+        almost_conflicted.push(0);
+        canceled.push(0);
+    }
 
     seen.push(0);
     seen2.push(0);

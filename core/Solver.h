@@ -7,7 +7,8 @@
 #ifndef Ostrel_Solver_h
 #define Ostrel_Solver_h
 
-#include <csignal>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "core/SolverTypes.h"
@@ -17,9 +18,6 @@
 #include "utils/Options.h"
 
 namespace Ostrel {
-
-// Set by the SIGALRM handler; solve_ reads it after each search call to switch to VSIDS.
-extern volatile sig_atomic_t switch_mode;
 
 class Solver {
 public:
@@ -111,6 +109,8 @@ public:
     bool addClause_(vec<Lit>& ps);
 
     bool simplify();
+    // Solves under the given assumptions (decided first, in order, one level each). l_False
+    // with a non-empty `conflict` means the formula is unsatisfiable under the assumptions only.
     lbool solveLimited(const vec<Lit>& assumps);
     bool okay() const { return ok; }
 
@@ -125,7 +125,11 @@ public:
     int nLearnts() const { return learnts_core.size() + learnts_tier2.size() + learnts_local.size(); }
     int nVars() const { return vardata.size(); }
 
-    void interrupt() { asynch_interrupt = 1; }
+    // Safe from a signal handler or another thread. The request holds until the next solve
+    // ends, so one raised just before a solve starts still stops it.
+    void interrupt() { asynch_interrupt.store(true, std::memory_order_relaxed); }
+    // Asks for the switch to VSIDS at the next check of solve_ (the program's alarm handler).
+    void requestSwitch() { switch_mode.store(true, std::memory_order_relaxed); }
 
     // While on, addClause_ defers watching its clauses (see pending_from); turning it off, or any
     // propagation, attaches them.
@@ -143,7 +147,7 @@ public:
     // State, in declaration order.
 
     vec<lbool> model;  // satisfying assignment after l_True
-    vec<Lit> conflict; // final conflict over assumptions (always empty here)
+    vec<Lit> conflict; // final conflict: negations of failed assumptions
 
     int verbosity;
     double step_size;
@@ -212,7 +216,7 @@ public:
     vec<uint64_t> seen2;
     uint64_t counter;
 
-    volatile sig_atomic_t asynch_interrupt;
+    std::atomic<bool> asynch_interrupt;
 
     int trailRecord;
     vec<Lit> simp_learnt_clause;
@@ -244,6 +248,41 @@ public:
     bool bulk_load;
     int pending_from;
     vec<uint32_t> bulk_counts;
+
+    //---------------------------------------------------------------------------------------------
+    // Embedding: mode switch, stop conditions and the learnt clause hook (SolveLimits.cc).
+
+    // The switch to VSIDS: requested by switch_mode (the program's alarm) or by the solver's own
+    // clock after switch_seconds of a solve (0: off). Once switched, a solver stays in VSIDS.
+    std::atomic<bool> switch_mode;
+    bool switched;
+    double switch_seconds;
+    bool report_switch;  // print "c Switched to VSIDS." even at verbosity 0 (the program)
+
+    // Stop conditions besides interrupt(), polled with it: a callback, and budgets per solve.
+    int (*terminate_cb)(void* data);
+    void* terminate_data;
+    int64_t conflict_budget;  // conflicts per solve, < 0: none
+    double time_budget;       // seconds per solve, <= 0: none
+
+    // Called with every clause conflict analysis learns, units included.
+    void (*learnt_cb)(void* data, const vec<Lit>& clause);
+    void* learnt_data;
+
+    bool limits_armed;
+    uint64_t conflict_limit;
+    uint32_t time_polls;
+    std::chrono::steady_clock::time_point solve_start;
+
+    void startLimits();
+    bool limitReached();
+    bool switchDue() const;
+    // The search's stop test: the interrupt flag, then (only when armed) the other conditions.
+    bool stopRequested()
+    {
+        if (asynch_interrupt.load(std::memory_order_relaxed)) return true;
+        return limits_armed && limitReached();
+    }
 
     //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
@@ -330,6 +369,7 @@ public:
 
     lbool search(int& nof_conflicts);
     lbool solve_();
+    void analyzeFinal(Lit p, vec<Lit>& out_conflict);
     static double luby(double y, int x);
 
     //---------------------------------------------------------------------------------------------

@@ -223,14 +223,21 @@ T peek(const T& field)
     return __atomic_load_n(&field, __ATOMIC_RELAXED);
 }
 
-// The alarm is raised from a second thread once the solve is in CHB mode after its warm-up;
-// the switch to VSIDS happens when the running search returns. Then the solve is interrupted.
-// Runs in a child process: the switch flag is global and never reset.
+// The program's alarm handler requests the switch; the request is raised from a second thread
+// once the solve is in CHB mode after its warm-up, and the switch to VSIDS happens when the
+// running search returns. Then the solve is interrupted. Runs in a child process, which owns
+// the SIGALRM handler.
+static Solver* alarm_target = nullptr;
+static void requestSwitchOnAlarm(int) { alarm_target->requestSwitch(); }
+
 TEST(Solve, AlarmSwitchesToVsidsOnce)
 {
     Captured c = runCaptured(
         [] {
             Solver S;
+            S.report_switch = true;
+            alarm_target = &S;
+            signal(SIGALRM, requestSwitchOnAlarm);
             random3Sat(S, 400, 4.26, 1);
             if (!S.simplify()) return;
             std::atomic<bool> finished(false);

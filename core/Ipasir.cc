@@ -1,0 +1,197 @@
+// The C interface over one Solver per handle: the standard incremental calls and Brivane's own
+// additions. Every entry keeps exceptions (out of memory) inside; misuse trips an assertion in
+// builds with assertions and is otherwise refused without touching the solver.
+#include <cassert>
+#include <climits>
+#include <new>
+
+#include "core/Solver.h"
+#include "core/brivane.h"
+
+#ifndef BRIVANE_VERSION
+#define BRIVANE_VERSION "1.0"
+#endif
+
+using namespace Ostrel;
+
+namespace {
+
+enum class State { Input, Sat, Unsat };
+
+struct Handle {
+    Solver s;
+    State state = State::Input;
+    vec<Lit> clause;  // the clause being built
+    bool clause_bad = false;  // it held an invalid literal: dropped when it ends
+    vec<Lit> assumps;
+    vec<char> failed;  // per literal code: its assumption is in the final conflict
+    bool broken = false;  // an out-of-memory left the solver unusable: every solve answers 0
+
+    void (*learn)(void* data, int32_t* clause) = nullptr;
+    void* learn_data = nullptr;
+    int learn_max = 0;
+    vec<int32_t> learn_buf;
+};
+
+Handle* handle(void* p)
+{
+    assert(p != nullptr);
+    return static_cast<Handle*>(p);
+}
+
+bool validLit(int32_t lit) { return lit != 0 && lit != INT32_MIN; }
+
+// Creates the variables up to the literal's own on its first mention.
+Lit toLit(Handle& h, int32_t lit)
+{
+    Var v = (lit < 0 ? -lit : lit) - 1;
+    while (h.s.nVars() <= v) h.s.newVar();
+    return mkLit(v, lit < 0);
+}
+
+void learnTrampoline(void* data, const vec<Lit>& c)
+{
+    Handle& h = *static_cast<Handle*>(data);
+    if (c.size() > h.learn_max) return;
+    h.learn_buf.clear();
+    for (int i = 0; i < c.size(); i++) h.learn_buf.push(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
+    h.learn_buf.push(0);
+    h.learn(h.learn_data, &h.learn_buf[0]);
+}
+
+}  // namespace
+
+// An assertion where assertions are on; elsewhere the call returns at once.
+#define REFUSE_IF(cond, ...)                          \
+    do {                                              \
+        if (cond) {                                   \
+            assert(!"IPASIR misuse: " #cond);         \
+            return __VA_ARGS__;                       \
+        }                                             \
+    } while (0)
+
+extern "C" {
+
+const char* ipasir_signature(void) { return "brivane-" BRIVANE_VERSION; }
+
+void* ipasir_init(void)
+{
+    try {
+        return new Handle();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void ipasir_release(void* solver) { delete handle(solver); }
+
+void ipasir_add(void* solver, int32_t lit)
+{
+    Handle& h = *handle(solver);
+    h.state = State::Input;
+    REFUSE_IF(lit == INT32_MIN, (void)(h.clause_bad = true));
+    if (h.broken) return;
+    try {
+        if (lit != 0) {
+            h.clause.push(toLit(h, lit));
+            return;
+        }
+        if (!h.clause_bad) h.s.addClause_(h.clause);
+    } catch (...) {
+        h.broken = true;
+    }
+    h.clause.clear();
+    h.clause_bad = false;
+}
+
+void ipasir_assume(void* solver, int32_t lit)
+{
+    Handle& h = *handle(solver);
+    h.state = State::Input;
+    REFUSE_IF(!validLit(lit));
+    if (h.broken) return;
+    try {
+        h.assumps.push(toLit(h, lit));
+    } catch (...) {
+        h.broken = true;
+    }
+}
+
+int ipasir_solve(void* solver)
+{
+    Handle& h = *handle(solver);
+    REFUSE_IF(h.clause.size() > 0 || h.clause_bad, 0);
+    h.state = State::Input;
+    int answer = 0;
+    if (!h.broken) {
+        try {
+            lbool r = h.s.solveLimited(h.assumps);
+            if (r == l_True) {
+                h.state = State::Sat;
+                answer = 10;
+            } else if (r == l_False) {
+                h.failed.clear();
+                h.failed.growTo(2 * h.s.nVars(), 0);
+                for (int i = 0; i < h.s.conflict.size(); i++) h.failed[toInt(~h.s.conflict[i])] = 1;
+                h.state = State::Unsat;
+                answer = 20;
+            }
+        } catch (...) {
+            h.broken = true;
+        }
+    }
+    h.assumps.clear();
+    return answer;
+}
+
+int32_t ipasir_val(void* solver, int32_t lit)
+{
+    Handle& h = *handle(solver);
+    REFUSE_IF(h.state != State::Sat, 0);
+    REFUSE_IF(!validLit(lit), 0);
+    Var v = (lit < 0 ? -lit : lit) - 1;
+    if (v >= h.s.model.size() || h.s.model[v] == l_Undef) return 0;
+    bool var_true = h.s.model[v] == l_True;
+    return var_true == (lit > 0) ? lit : -lit;
+}
+
+int ipasir_failed(void* solver, int32_t lit)
+{
+    Handle& h = *handle(solver);
+    REFUSE_IF(h.state != State::Unsat, 0);
+    REFUSE_IF(!validLit(lit), 0);
+    Var v = (lit < 0 ? -lit : lit) - 1;
+    int code = toInt(mkLit(v, lit < 0));
+    return code < h.failed.size() ? h.failed[code] : 0;
+}
+
+void ipasir_set_terminate(void* solver, void* data, int (*terminate)(void* data))
+{
+    Handle& h = *handle(solver);
+    h.s.terminate_cb = terminate;
+    h.s.terminate_data = data;
+}
+
+void ipasir_set_learn(void* solver, void* data, int max_length, void (*learn)(void* data, int32_t* clause))
+{
+    Handle& h = *handle(solver);
+    h.learn = learn;
+    h.learn_data = data;
+    h.learn_max = max_length;
+    h.s.learnt_cb = learn != nullptr ? learnTrampoline : nullptr;
+    h.s.learnt_data = &h;
+}
+
+void brivane_interrupt(void* solver) { handle(solver)->s.interrupt(); }
+
+void brivane_set_conflict_limit(void* solver, int64_t conflicts) { handle(solver)->s.conflict_budget = conflicts; }
+
+void brivane_set_time_limit(void* solver, double seconds) { handle(solver)->s.time_budget = seconds; }
+
+void brivane_set_verbosity(void* solver, int level) { handle(solver)->s.verbosity = level < 0 ? 0 : level; }
+
+int32_t brivane_vars(void* solver) { return handle(solver)->s.nVars(); }
+
+int64_t brivane_conflicts(void* solver) { return (int64_t)handle(solver)->s.conflicts; }
+
+}  // extern "C"
