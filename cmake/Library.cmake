@@ -9,7 +9,7 @@ set_target_properties(ostrel PROPERTIES POSITION_INDEPENDENT_CODE ON OUTPUT_NAME
 
 add_library(brivane_shared SHARED $<TARGET_OBJECTS:ostrel>)
 target_include_directories(brivane_shared PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/brivane>)
-target_link_libraries(brivane_shared PRIVATE ZLIB::ZLIB m)
+target_link_libraries(brivane_shared PRIVATE $<TARGET_PROPERTY:ostrel,INTERFACE_LINK_LIBRARIES>)
 set_target_properties(brivane_shared PROPERTIES OUTPUT_NAME brivane EXPORT_NAME brivane
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
@@ -20,6 +20,20 @@ install(FILES core/ipasir.h core/brivane.h DESTINATION include/brivane)
 foreach(dir core mtl utils)
   install(DIRECTORY ${dir}/ DESTINATION include/brivane/${dir} FILES_MATCHING PATTERN "*.h")
 endforeach()
+
+# The libraries the static one needs, for the package files.
+set(BRIVANE_NEED_LZMA 0)
+set(BRIVANE_NEED_BZIP2 0)
+set(BRIVANE_PC_PRIVATE "-lz")
+if(LIBLZMA_FOUND)
+  set(BRIVANE_NEED_LZMA 1)
+  string(APPEND BRIVANE_PC_PRIVATE " -llzma")
+endif()
+if(BZIP2_FOUND)
+  set(BRIVANE_NEED_BZIP2 1)
+  string(APPEND BRIVANE_PC_PRIVATE " -lbz2")
+endif()
+string(APPEND BRIVANE_PC_PRIVATE " -lstdc++ -lm")
 
 set(BRIVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brivane)
 install(EXPORT BrivaneTargets NAMESPACE Brivane:: DESTINATION ${BRIVANE_CMAKE_DIR})
