@@ -39,7 +39,10 @@ Handle* handle(void* p)
     return static_cast<Handle*>(p);
 }
 
-bool validLit(int32_t lit) { return lit != 0 && lit != INT32_MIN; }
+// The solver codes a literal as twice its variable index plus its sign, in an int.
+const int32_t kMaxVar = (INT32_MAX >> 1);
+
+bool validLit(int32_t lit) { return lit != 0 && lit >= -kMaxVar && lit <= kMaxVar; }
 
 // Creates the variables up to the literal's own on its first mention.
 Lit toLit(Handle& h, int32_t lit)
@@ -89,7 +92,7 @@ void ipasir_add(void* solver, int32_t lit)
 {
     Handle& h = *handle(solver);
     h.state = State::Input;
-    REFUSE_IF(lit == INT32_MIN, (void)(h.clause_bad = true));
+    REFUSE_IF(lit != 0 && !validLit(lit), (void)(h.clause_bad = true));
     if (h.broken) return;
     try {
         if (lit != 0) {
@@ -161,8 +164,8 @@ int ipasir_failed(void* solver, int32_t lit)
     REFUSE_IF(h.state != State::Unsat, 0);
     REFUSE_IF(!validLit(lit), 0);
     Var v = (lit < 0 ? -lit : lit) - 1;
-    int code = toInt(mkLit(v, lit < 0));
-    return code < h.failed.size() ? h.failed[code] : 0;
+    if (2 * v + 1 >= h.failed.size()) return 0;
+    return h.failed[toInt(mkLit(v, lit < 0))];
 }
 
 void ipasir_set_terminate(void* solver, void* data, int (*terminate)(void* data))

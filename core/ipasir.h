@@ -1,6 +1,6 @@
 /* The standard incremental C interface of SAT solvers, as Brivane provides it. Literals are
- * non-zero signed integers (variable v is v, its negation -v); variables come into existence
- * when they are first mentioned. */
+ * non-zero signed integers (variable v is v, its negation -v) of absolute value at most
+ * 2^30 - 1; variables come into existence when they are first mentioned. */
 #ifndef BRIVANE_IPASIR_H
 #define BRIVANE_IPASIR_H
 

@@ -328,6 +328,8 @@ TEST(IpasirDeathTest, MisuseIsCaught)
         },
         "misuse");
     EXPECT_DEATH(ipasir_add(fresh(), INT_MIN), "misuse");
+    EXPECT_DEATH(ipasir_add(fresh(), 1 << 30), "misuse");
+    EXPECT_DEATH(ipasir_assume(fresh(), -(1 << 30)), "misuse");
     EXPECT_DEATH(ipasir_assume(fresh(), 0), "misuse");
     EXPECT_DEATH(
         {

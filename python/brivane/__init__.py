@@ -92,7 +92,7 @@ def _library():
     return _lib
 
 
-_MAX_VAR = 2**31 - 1
+_MAX_VAR = 2**30 - 1  # the library codes a literal as 2 * variable + sign in an int
 
 
 def _literal(x):

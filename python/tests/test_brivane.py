@@ -114,7 +114,7 @@ class Errors(unittest.TestCase):
     def test_bad_literals_raise_and_add_nothing(self):
         with Solver() as s:
             for bad, error in (([1, 0], ValueError), ([1, "2"], TypeError), ([1.5], TypeError), ([True], TypeError),
-                               (5, TypeError), ([2**31], ValueError), ([-(2**31)], ValueError), ([None], TypeError)):
+                               (5, TypeError), ([2**30], ValueError), ([-(2**31)], ValueError), ([None], TypeError)):
                 with self.subTest(clause=bad):
                     with self.assertRaises(error):
                         s.add_clause(bad)
