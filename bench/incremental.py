@@ -4,9 +4,12 @@
 1. Many short solves: N solve calls on one solver, each under a fresh set of random assumptions,
    on a bundled formula; prints the total and per-call time and the answers.
 2. Per-conflict cost with and without assumptions on a large formula with a planted solution:
-   the same conflict budget once without assumptions and once under assumptions that agree
-   with the planted solution (so the solve is not ended by them); prints microseconds per
-   conflict of each, interleaved over several rounds.
+   the same conflict budget without assumptions, under assumptions that agree with the planted
+   solution (so the solve is not ended by them; the search differs, since they fix variables),
+   and under as many assumptions on fresh variables (re-decided after every restart and every
+   backjump below them, but constraining nothing: the search is nearly the same, so this
+   isolates the cost of the assumption levels); prints microseconds per conflict of each,
+   interleaved over several rounds.
 
     python3 bench/incremental.py --library build/release/libbrivane.so
 """
@@ -93,27 +96,32 @@ def planted(nvars, nclauses, seed):
 def per_conflict(lib, nvars, ratio, budget, n_assume, rounds, seed):
     hidden, clauses = planted(nvars, int(nvars * ratio), seed)
     rng = random.Random(seed + 1)
-    assumed = [v if hidden[v] else -v for v in rng.sample(range(1, nvars + 1), n_assume)]
-    cost = {False: [], True: []}
+    kinds = {
+        "without": [],
+        "planted": [v if hidden[v] else -v for v in rng.sample(range(1, nvars + 1), n_assume)],
+        "fresh": [nvars + 1 + i for i in range(n_assume)],
+    }
+    cost = {k: [] for k in kinds}
+    order = list(kinds)
     for r in range(rounds):
-        for with_assumptions in ((False, True) if r % 2 == 0 else (True, False)):
+        for kind in order[r % 3:] + order[:r % 3]:
             s = lib.ipasir_init()
             add_all(lib, s, clauses)
             lib.brivane_set_conflict_limit(s, budget)
-            if with_assumptions:
-                for a in assumed:
-                    lib.ipasir_assume(s, a)
+            for a in kinds[kind]:
+                lib.ipasir_assume(s, a)
             t0 = time.perf_counter()
             answer = lib.ipasir_solve(s)
             elapsed = time.perf_counter() - t0
             conflicts = lib.brivane_conflicts(s)
             lib.ipasir_release(s)
-            cost[with_assumptions].append(1e6 * elapsed / max(conflicts, 1))
-            print("  round %d %-19s answer %2d, %6d conflicts, %.2f s, %.1f us per conflict" % (
-                r + 1, "with %d assumptions" % n_assume if with_assumptions else "without", answer, conflicts, elapsed,
-                cost[with_assumptions][-1]))
-    a, b = statistics.median(cost[False]), statistics.median(cost[True])
-    print("median per conflict: %.1f us without, %.1f us with %d assumptions (ratio %.3f)" % (a, b, n_assume, b / a))
+            cost[kind].append(1e6 * elapsed / max(conflicts, 1))
+            print("  round %d %-8s answer %2d, %6d conflicts, %.2f s, %.1f us per conflict" % (
+                r + 1, kind, answer, conflicts, elapsed, cost[kind][-1]))
+    base = statistics.median(cost["without"])
+    for kind in kinds:
+        m = statistics.median(cost[kind])
+        print("median per conflict, %-8s: %.1f us (ratio %.3f)" % (kind, m, m / base))
 
 
 def main():

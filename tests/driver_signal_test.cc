@@ -220,3 +220,26 @@ TEST_F(DriverSignals, TinyMemoryLimitAnswersUnknown)
         EXPECT_EQ(res, "");
     }
 }
+
+// The program's own alarm switches the heuristic: a SIGALRM during the search makes it switch
+// to VSIDS at the next restart of CHB mode and say so, at every verbosity.
+TEST_F(DriverSignals, AlarmSwitchesToVsidsAtEveryVerbosity)
+{
+    for (const char* verb : {"-verb=0", "-verb=1"}) {
+        SCOPED_TRACE(verb);
+        ChildProcess child({BRIVANE_EXE, verb, hard_}, "", /*stdout_tty=*/true);
+        if (std::string(verb) == "-verb=1")
+            ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
+        else {
+            // Nothing is printed at verbosity 0 until the end; the small formula is read at once.
+            ASSERT_TRUE(child.waitForOutput("c This is Brivane.", 60));
+            usleep(1000000);
+        }
+        child.sendSignal(SIGALRM);
+        EXPECT_TRUE(child.waitForOutput("c Switched to VSIDS.\n", 120)) << child.outputSoFar();
+        child.sendSignal(SIGINT);
+        RunResult r = child.wait(60);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("s UNKNOWN"), std::string::npos) << r.out;
+    }
+}
