@@ -68,12 +68,12 @@ def short_solves(lib, formula, calls, per_call, seed):
     s = lib.ipasir_init()
     add_all(lib, s, clauses)
     answers = {10: 0, 20: 0, 0: 0}
-    t0 = time.perf_counter()
+    t0 = time.process_time()
     for _ in range(calls):
         for _ in range(per_call):
             lib.ipasir_assume(s, rng.choice((1, -1)) * rng.randint(1, nvars))
         answers[lib.ipasir_solve(s)] += 1
-    elapsed = time.perf_counter() - t0
+    elapsed = time.process_time() - t0
     conflicts = lib.brivane_conflicts(s)
     lib.ipasir_release(s)
     print("%d solves of %s under %d random assumptions each: %.3f s, %.1f us per solve, %d conflicts in all "
@@ -110,9 +110,9 @@ def per_conflict(lib, nvars, ratio, budget, n_assume, rounds, seed):
             lib.brivane_set_conflict_limit(s, budget)
             for a in kinds[kind]:
                 lib.ipasir_assume(s, a)
-            t0 = time.perf_counter()
+            t0 = time.process_time()
             answer = lib.ipasir_solve(s)
-            elapsed = time.perf_counter() - t0
+            elapsed = time.process_time() - t0
             conflicts = lib.brivane_conflicts(s)
             lib.ipasir_release(s)
             cost[kind].append(1e6 * elapsed / max(conflicts, 1))
