@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -274,23 +275,46 @@ TEST(Solve, AlarmSwitchesToVsidsOnce)
     EXPECT_EQ(c.out, "c Switched to VSIDS.\nresult 2 VSIDS 1 CHB vectors 0 0 0 0\n");
 }
 
+// The interrupt comes from a CPU-time timer (SIGPROF after 0.3 s of the process's CPU time) whose
+// handler, in the solving thread, notes the search counts and calls interrupt(). The solve must
+// end within the search step under way: at most one more conflict or decision (one more is
+// allowed for a count the compiler has not yet written back). Counting steps instead of timing
+// the return keeps the check independent of the machine's speed and load.
+Solver* g_interrupted = nullptr;
+volatile sig_atomic_t g_fired = 0;
+uint64_t g_steps_at_interrupt = 0;
+
+uint64_t searchSteps(const Solver& S) { return peek(S.conflicts) + peek(S.decisions); }
+
+void interruptFromTimer(int)
+{
+    g_steps_at_interrupt = searchSteps(*g_interrupted);
+    g_fired = 1;
+    g_interrupted->interrupt();
+}
+
 TEST(Solve, InterruptEndsALongSolvePromptly)
 {
     Solver S;
     random3Sat(S, 400, 4.26, 2);
     ASSERT_TRUE(S.simplify());
-    std::thread interrupter([&S] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        S.interrupt();
-    });
-    auto t0 = std::chrono::steady_clock::now();
+    g_interrupted = &S;
+    g_fired = 0;
+    struct sigaction sa = {}, old_sa;
+    sa.sa_handler = interruptFromTimer;
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(SIGPROF, &sa, &old_sa), 0);
+    struct itimerval timer = {}, off = {};
+    timer.it_value.tv_usec = 300000;
+    ASSERT_EQ(setitimer(ITIMER_PROF, &timer, nullptr), 0);
     lbool r = S.solveLimited(vec<Lit>());
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    interrupter.join();
+    setitimer(ITIMER_PROF, &off, nullptr);
+    sigaction(SIGPROF, &old_sa, nullptr);
 
+    ASSERT_TRUE(g_fired) << "the solve ended before the interrupt";
     EXPECT_EQ(r, l_Undef);
-    EXPECT_GE(elapsed, 0.45);  // it was the interrupt that ended it
-    EXPECT_LT(elapsed, 3.5);
+    EXPECT_GT(g_steps_at_interrupt, 0u);
+    EXPECT_LE(searchSteps(S) - g_steps_at_interrupt, 2u);
     EXPECT_EQ(S.decisionLevel(), 0);
     EXPECT_TRUE(S.okay());
     EXPECT_GT(S.conflicts, 0u);
