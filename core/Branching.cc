@@ -9,11 +9,7 @@ namespace Ostrel {
 
 void Solver::insertVarOrder(Var x)
 {
-    if (DISTANCE) {
-        if (!order_heap_distance.inHeap(x) && decision[x]) order_heap_distance.insert(x);
-        return;
-    }
-    Heap<VarOrderLt>& order_heap = scoreHeap();
+    Heap<VarOrderLt>& order_heap = activeHeap();
     if (!order_heap.inHeap(x) && decision[x]) order_heap.insert(x);
 }
 
@@ -23,9 +19,10 @@ void Solver::insertVarOrder(Var x)
 Lit Solver::pickBranchLit()
 {
     Var next = var_Undef;
+    Heap<VarOrderLt>& order_heap = activeHeap();
 
     while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
-        if (activeHeapEmpty()) return lit_Undef;
+        if (order_heap.empty()) return lit_Undef;
 
         if (!VSIDS) {
             Var v = order_heap_CHB[0];
@@ -39,7 +36,7 @@ Lit Solver::pickBranchLit()
                 age = (uint32_t)conflicts - canceled[v];
             }
         }
-        next = removeActiveMin();
+        next = order_heap.removeMin();
     }
 
     return mkLit(next, polarity[next]);

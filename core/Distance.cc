@@ -86,13 +86,18 @@ bool Solver::collectFirstUIP(CRef confl)
     }
 
     for (int i = 0; i < involved_lits.size(); i++) {
-        // Once increments pass the rescale threshold every bump rescales all variables, which
-        // on a large formula makes one call last seconds. An interrupt ends the run anyway, so
-        // the remaining bumps are skipped and the search sees the flag at once.
+        // An interrupt ends the run anyway, so the remaining bumps are skipped and the search
+        // sees the flag at once.
         if (asynch_interrupt) break;
         Var v = var(involved_lits[i]);
-        settleDistance(v);
-        activity_distance[v] += var_iLevel_tmp[v] * level_incs[var_iLevel_tmp[v] - 1];
+        double bump = var_iLevel_tmp[v] * level_incs[var_iLevel_tmp[v] - 1];
+        if (dist_dense)
+            activity_distance[v] += bump;
+        else {
+            bool was_zero = activity_distance[v] == 0;
+            activity_distance[v] += bump;
+            if (was_zero && activity_distance[v] != 0) dist_live.push(v);
+        }
 
         if (activity_distance[v] > 1e100) {
             rescaleDistance();
@@ -105,14 +110,55 @@ bool Solver::collectFirstUIP(CRef confl)
     return true;
 }
 
-// Scales every distance activity by 1e-100, lazily: the variables owe the factor until they are
-// read. Every 2^15 rescales all variables are brought up to date, so that no 16-bit stamp falls
-// a whole wrap behind.
+// Multiplies every distance activity by 1e-100. Only the non-zero ones can change, and once
+// increments pass the rescale threshold every bump rescales: then the activities fall to exactly
+// 0 within a few rescales, and the list of the non-zero ones is short even on formulas with
+// millions of variables. While many activities are non-zero a pass over all of them is cheaper
+// than keeping the list; every eighth such pass counts them, and the list is rebuilt once they
+// are few.
 void Solver::rescaleDistance()
 {
-    dist_rescales++;
-    if ((dist_rescales & 0x7fff) == 0)
-        for (Var v = 0; v < nVars(); v++) settleDistance(v);
+    if (!dist_dense && dist_live.size() > nVars() / 8) {
+        dist_dense = true;
+        dist_live.clear();
+    }
+    if (dist_dense) {
+        double* act = activity_distance;
+        const int n = nVars();
+        for (Var v = 0; v < n; v++) act[v] *= 1e-100;
+        if ((++dist_dense_passes & 7) != 0) return;
+        int nonzero = 0;
+        for (Var v = 0; v < n; v++) nonzero += act[v] != 0;
+        if (nonzero <= n / 16) {
+            for (Var v = 0; v < n; v++)
+                if (act[v] != 0) dist_live.push(v);
+            dist_dense = false;
+        }
+        return;
+    }
+    int j = 0;
+    for (int i = 0; i < dist_live.size(); i++) {
+        Var v = dist_live[i];
+        if ((activity_distance[v] *= 1e-100) != 0) dist_live[j++] = v;
+    }
+    dist_live.shrink(dist_live.size() - j);
+}
+
+// Sets an activity directly (tests, or a caller restoring scores), keeping the list of non-zero
+// activities exact.
+void Solver::setDistanceActivity(Var v, double a)
+{
+    bool listed = !dist_dense && activity_distance[v] != 0;
+    activity_distance[v] = a;
+    if (dist_dense) return;
+    if (!listed && a != 0)
+        dist_live.push(v);
+    else if (listed && a == 0) {
+        int k = 0;
+        while (dist_live[k] != v) k++;
+        dist_live[k] = dist_live.last();
+        dist_live.pop();
+    }
 }
 
 }  // namespace Ostrel

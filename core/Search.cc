@@ -45,7 +45,7 @@ lbool Solver::search(int& nof_conflicts)
     assert(ok);
     int backtrack_level;
     int lbd;
-    vec<Lit> learnt_clause;
+    vec<Lit>& learnt_clause = search_learnt;  // kept across calls: no allocation per restart
     bool cached = false;
     starts++;
 

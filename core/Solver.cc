@@ -75,7 +75,7 @@ Solver::Solver()
       simpDB_props(0),
       order_heap_CHB(VarOrderLt(activity_CHB)),
       order_heap_VSIDS(VarOrderLt(activity_VSIDS)),
-      order_heap_distance(DistanceOrderLt(*this)),
+      order_heap_distance(VarOrderLt(activity_distance)),
       remove_satisfied(true),
 
       core_lbd_cut(3),
@@ -97,7 +97,8 @@ Solver::Solver()
       var_iLevel_inc(1),
       my_var_decay(0.6),
       DISTANCE(true),
-      dist_rescales(0),
+      dist_dense(false),
+      dist_dense_passes(0),
       bulk_load(false),
       pending_from(-1),
       switch_mode(false),
@@ -137,7 +138,6 @@ Var Solver::newVar(bool sign, bool dvar)
     activity_CHB.push(0);
     activity_VSIDS.push(rnd_init_act ? drand(random_seed) * 0.00001 : 0);
     activity_distance.push(0);
-    dist_stamp.push((uint16_t)dist_rescales);
 
     // After the switch to VSIDS the CHB counters are gone for good.
     if (!switched) {

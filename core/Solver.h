@@ -56,13 +56,6 @@ public:
         explicit VarOrderLt(const vec<double>& act) : activity(act) {}
     };
 
-    // Orders the distance heap by distanceActivity, the value with its pending rescales applied.
-    struct DistanceOrderLt {
-        const Solver& S;
-        bool operator()(Var x, Var y) const;
-        explicit DistanceOrderLt(const Solver& s) : S(s) {}
-    };
-
     // Window of the most recent values with a running sum (the last 50 LBDs).
     template <class T>
     class MyQueue {
@@ -195,8 +188,7 @@ public:
     int simpDB_assigns;
     int64_t simpDB_props;
     vec<Lit> assumptions;
-    Heap<VarOrderLt> order_heap_CHB, order_heap_VSIDS;
-    Heap<DistanceOrderLt> order_heap_distance;
+    Heap<VarOrderLt> order_heap_CHB, order_heap_VSIDS, order_heap_distance;
     bool remove_satisfied;
 
     int core_lbd_cut;
@@ -235,12 +227,14 @@ public:
     // allocation.
     vec<double> level_incs;
 
-    // Lazy rescale of the distance activities: a rescale only counts itself in dist_rescales; a
-    // variable's stored activity still owes one factor 1e-100 for each rescale since its stamp
-    // (the low 16 bits of dist_rescales when it was last brought up to date). Applying the owed
-    // factors one at a time gives the value the eager rescale of every variable would have.
-    uint32_t dist_rescales;
-    vec<uint16_t> dist_stamp;
+    // The learnt clause of the current conflict, kept so that search allocates it only once.
+    vec<Lit> search_learnt;
+
+    // The variables whose distance activity is not 0, in no particular order, unless dist_dense:
+    // a rescale only has to multiply these, and drops those it takes to exactly 0.
+    vec<Var> dist_live;
+    bool dist_dense;
+    unsigned dist_dense_passes;
 
     // Bulk loading (reading a formula): problem clauses from clauses[pending_from] on are stored
     // but not yet watched; they are attached in one pass, in their order, before anything reads
@@ -287,9 +281,7 @@ public:
     //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
 
-    Heap<VarOrderLt>& scoreHeap() { return VSIDS ? order_heap_VSIDS : order_heap_CHB; }
-    bool activeHeapEmpty() { return DISTANCE ? order_heap_distance.empty() : scoreHeap().empty(); }
-    Var removeActiveMin() { return DISTANCE ? order_heap_distance.removeMin() : scoreHeap().removeMin(); }
+    Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }
     void insertVarOrder(Var x);
     Lit pickBranchLit();
     void rebuildOrderHeap();
@@ -336,8 +328,7 @@ public:
     // Distance bumping (Distance.cc).
 
     bool collectFirstUIP(CRef confl);
-    double distanceActivity(Var v) const;
-    void settleDistance(Var v);
+    void setDistanceActivity(Var v, double a);
     void rescaleDistance();
 
     //---------------------------------------------------------------------------------------------
@@ -388,28 +379,6 @@ public:
         return seed / 2147483647;
     }
 };
-
-//-------------------------------------------------------------------------------------------------
-// Distance activities under the lazy rescale.
-
-// After 8 factors 1e-100 any finite double is exactly 0 (and infinity stays infinity), so at
-// most 8 are applied.
-inline double Solver::distanceActivity(Var v) const
-{
-    double a = activity_distance[v];
-    unsigned owed = (uint16_t)((uint16_t)dist_rescales - dist_stamp[v]);
-    if (owed > 8) owed = 8;
-    for (; owed > 0; owed--) a *= 1e-100;
-    return a;
-}
-
-inline void Solver::settleDistance(Var v)
-{
-    activity_distance[v] = distanceActivity(v);
-    dist_stamp[v] = (uint16_t)dist_rescales;
-}
-
-inline bool Solver::DistanceOrderLt::operator()(Var x, Var y) const { return S.distanceActivity(x) > S.distanceActivity(y); }
 
 //-------------------------------------------------------------------------------------------------
 // The two LBD counts: distinct non-zero levels, stamped in seen2 so nothing needs clearing.

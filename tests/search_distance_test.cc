@@ -53,10 +53,10 @@ TEST(Distance, BinaryClauseExample)
     S.var_iLevel_inc = inc;
 
     EXPECT_TRUE(S.collectFirstUIP(confl));
-    EXPECT_DOUBLE_EQ(S.distanceActivity(1), inc);            // x, distance 1
-    EXPECT_DOUBLE_EQ(S.distanceActivity(2), inc);            // y, distance 1
-    EXPECT_DOUBLE_EQ(S.distanceActivity(0), 2 * (inc / 0.6));  // d, distance 2, not expanded
-    EXPECT_EQ(S.distanceActivity(3), 0.0);                   // below the lowest level involved
+    EXPECT_DOUBLE_EQ(S.activity_distance[1], inc);            // x, distance 1
+    EXPECT_DOUBLE_EQ(S.activity_distance[2], inc);            // y, distance 1
+    EXPECT_DOUBLE_EQ(S.activity_distance[0], 2 * (inc / 0.6));  // d, distance 2, not expanded
+    EXPECT_EQ(S.activity_distance[3], 0.0);                   // below the lowest level involved
     EXPECT_DOUBLE_EQ(S.var_iLevel_inc, inc / 0.6);
     // The binary reason now has its implied literal first.
     EXPECT_EQ(D(S.ca[swapped][0]), -3);
@@ -89,18 +89,18 @@ TEST(Distance, ChainExample)
     const double inc = 1.0;
 
     S.collectFirstUIP(confl);
-    EXPECT_DOUBLE_EQ(S.distanceActivity(2), inc);
-    EXPECT_DOUBLE_EQ(S.distanceActivity(1), 2 * (inc / 0.6));
-    EXPECT_DOUBLE_EQ(S.distanceActivity(0), 3 * (inc / 0.6 / 0.6));  // the largest distance offered
-    EXPECT_EQ(S.distanceActivity(3), 0.0);                          // level 0: never marked
-    EXPECT_EQ(S.distanceActivity(4), 0.0);
+    EXPECT_DOUBLE_EQ(S.activity_distance[2], inc);
+    EXPECT_DOUBLE_EQ(S.activity_distance[1], 2 * (inc / 0.6));
+    EXPECT_DOUBLE_EQ(S.activity_distance[0], 3 * (inc / 0.6 / 0.6));  // the largest distance offered
+    EXPECT_EQ(S.activity_distance[3], 0.0);                          // level 0: never marked
+    EXPECT_EQ(S.activity_distance[4], 0.0);
     EXPECT_DOUBLE_EQ(S.var_iLevel_inc, inc / 0.6 / 0.6);
     expectCleanScratch(S);
 
     // The next call starts from the grown increment.
-    double before = S.distanceActivity(2);
+    double before = S.activity_distance[2];
     S.collectFirstUIP(confl);
-    EXPECT_DOUBLE_EQ(S.distanceActivity(2), before + inc / 0.36);
+    EXPECT_DOUBLE_EQ(S.activity_distance[2], before + inc / 0.36);
     EXPECT_DOUBLE_EQ(S.var_iLevel_inc, inc / 0.6 / 0.6 / 0.6 / 0.6);
 }
 
@@ -111,19 +111,19 @@ TEST(Distance, RescaleKeepsTheOrder)
     CRef confl = buildBinaryExample(S, &swapped);
     const double inc = 1e90;
     S.var_iLevel_inc = inc;
-    S.activity_distance[1] = 1e100;  // x passes 1e100 with its bump
-    S.activity_distance[3] = 5.0;
+    S.setDistanceActivity(1, 1e100);  // x passes 1e100 with its bump
+    S.setDistanceActivity(3, 5.0);
 
     S.collectFirstUIP(confl);
     // y was bumped before the rescale, x and everything else scaled with it, d after it with
     // the scaled increments.
-    EXPECT_NEAR(S.distanceActivity(2), inc * 1e-100, 1e-22);
-    EXPECT_NEAR(S.distanceActivity(1), (1e100 + inc) * 1e-100, 1e-12);
-    EXPECT_NEAR(S.distanceActivity(3), 5e-100, 1e-110);
-    EXPECT_NEAR(S.distanceActivity(0), 2 * (inc / 0.6) * 1e-100, 1e-22);
+    EXPECT_NEAR(S.activity_distance[2], inc * 1e-100, 1e-22);
+    EXPECT_NEAR(S.activity_distance[1], (1e100 + inc) * 1e-100, 1e-12);
+    EXPECT_NEAR(S.activity_distance[3], 5e-100, 1e-110);
+    EXPECT_NEAR(S.activity_distance[0], 2 * (inc / 0.6) * 1e-100, 1e-22);
     EXPECT_NEAR(S.var_iLevel_inc, inc / 0.6 * 1e-100, 1e-22);
-    EXPECT_GT(S.distanceActivity(1), S.distanceActivity(0));
-    EXPECT_GT(S.distanceActivity(0), S.distanceActivity(2));
+    EXPECT_GT(S.activity_distance[1], S.activity_distance[0]);
+    EXPECT_GT(S.activity_distance[0], S.activity_distance[2]);
     EXPECT_EQ(S.order_heap_distance[0], 1);
 }
 
@@ -138,45 +138,57 @@ TEST(Distance, InterruptSkipsTheBumps)
     S.interrupt();
 
     EXPECT_TRUE(S.collectFirstUIP(confl));
-    for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.distanceActivity(v), 0.0) << "var " << v + 1;
+    for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.activity_distance[v], 0.0) << "var " << v + 1;
     EXPECT_EQ(S.involved_lits.size(), 3);
     expectCleanScratch(S);
 }
 
-// The rescale is applied lazily: a variable read after k rescales has exactly the value that k
-// multiplications by 1e-100 give, whether it was brought up to date in between or not, also
-// across the wrap of the 16-bit stamps.
-TEST(Distance, LazyRescaleEqualsEagerRescale)
+// A rescale multiplies only the non-zero activities and drops those it takes to exactly 0, or,
+// while many are non-zero, passes over all of them; either way the values are the ones that
+// multiplying every variable gives, also after bumps from 0 and direct settings in between.
+TEST(Distance, RescaleOfTheNonZeroActivitiesEqualsRescaleOfAll)
 {
     Solver S;
-    ensureVars(S, 3);
-    const double start[3] = {1.7e308, 3.5, 6.02e23};
-    for (int v = 0; v < 3; v++) S.activity_distance[v] = start[v];
-    double eager[3] = {start[0], start[1], start[2]};
-    for (uint32_t k = 1; k <= 65537; k++) {
+    const int n = 200;
+    ensureVars(S, n);
+    std::vector<double> all(n, 0.0);
+    auto set = [&](Var v, double a) {
+        S.setDistanceActivity(v, a);
+        all[v] = a;
+    };
+    auto check = [&](int k) {
+        for (int v = 0; v < n; v++) ASSERT_EQ(S.activity_distance[v], all[v]) << "var " << v << " after " << k;
+        if (!S.dist_dense) {
+            int nonzero = 0;
+            for (double a : all) nonzero += a != 0;
+            ASSERT_EQ(S.dist_live.size(), nonzero) << "after " << k;
+        }
+    };
+    // Few non-zero activities: the list.
+    set(0, 1.7e308);
+    set(1, 3.5);
+    set(2, 6.02e23);
+    for (int k = 1; k <= 6; k++) {
         S.rescaleDistance();
-        for (int v = 0; v < 3; v++) eager[v] *= 1e-100;
-        if (k == 3) {
-            S.settleDistance(2);  // brought up to date, then bumped like a variable of a conflict
-            S.activity_distance[2] += 1e250;
-            eager[2] += 1e250;
-        }
-        if (k == 65534) {
-            S.settleDistance(1);  // a value given just before the stamps wrap
-            S.activity_distance[1] = 4.5e200;
-            eager[1] = 4.5e200;
-        }
-        if (k <= 12 || k % 4096 == 0 || k >= 65530) {
-            for (int v = 0; v < 3; v++) ASSERT_EQ(S.distanceActivity(v), eager[v]) << "var " << v << " after " << k;
-        }
+        for (double& a : all) a *= 1e-100;
+        if (k == 2) set(3, 2.5e250);  // a bump from 0
+        if (k == 3) set(2, 0.0);
+        check(k);
+        EXPECT_FALSE(S.dist_dense);
     }
-    EXPECT_EQ(eager[0], 0.0);
-    EXPECT_GT(S.distanceActivity(1), 0.0);
-    // The heap compares the up-to-date values.
-    EXPECT_TRUE(S.order_heap_distance.inHeap(1));
-    Solver::DistanceOrderLt lt(S);
-    EXPECT_TRUE(lt(1, 0));
-    EXPECT_FALSE(lt(0, 1));
+    // Many: passes over all, until they have fallen to 0 again.
+    for (int v = 0; v < 100; v++) set(v, 1e90 * (v + 1));
+    bool was_dense = false;
+    for (int k = 7; k <= 40; k++) {
+        S.rescaleDistance();
+        for (double& a : all) a *= 1e-100;
+        was_dense |= S.dist_dense;
+        if (k == 9) set(150, 4.5e200);
+        check(k);
+    }
+    EXPECT_TRUE(was_dense);
+    EXPECT_FALSE(S.dist_dense);
+    EXPECT_EQ(S.dist_live.size(), 0);
 }
 
 }  // namespace

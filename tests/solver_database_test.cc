@@ -240,14 +240,11 @@ TEST(SolverSimplify, DeletesSatisfiedClausesAndRebuildsTheHeaps)
     EXPECT_EQ(S.clauses_literals, 5u);
     EXPECT_EQ(S.simpDB_assigns, 1);
     EXPECT_EQ(S.simpDB_props, 5);
-    auto expectFreeVars = [](const auto& h) {
-        EXPECT_FALSE(h.inHeap(0));
-        EXPECT_EQ(h.size(), 4);
-        for (int v = 1; v < 5; v++) EXPECT_TRUE(h.inHeap(v));
-    };
-    expectFreeVars(S.order_heap_CHB);
-    expectFreeVars(S.order_heap_VSIDS);
-    expectFreeVars(S.order_heap_distance);
+    for (Heap<Solver::VarOrderLt>* h : {&S.order_heap_CHB, &S.order_heap_VSIDS, &S.order_heap_distance}) {
+        EXPECT_FALSE(h->inHeap(0));
+        EXPECT_EQ(h->size(), 4);
+        for (int v = 1; v < 5; v++) EXPECT_TRUE(h->inHeap(v));
+    }
 
     // A second call right after finds nothing to do.
     std::vector<std::vector<int>> clauses = clauseList(S, S.clauses);
