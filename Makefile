@@ -5,7 +5,7 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/sudoku-like.cnf
 
-.PHONY: run build test test-build test-asan fuzz bench clean
+.PHONY: run build test test-build test-asan test-minimal fuzz bench clean
 
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBRIVANE_TESTS=OFF
@@ -26,10 +26,16 @@ test-asan:
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# Without the optional libraries: an xz, lzma or bzip2 input is reported as not built in.
+test-minimal:
+	cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Testing -DBRIVANE_LZMA=OFF -DBRIVANE_BZIP2=OFF
+	cmake --build build/minimal -j $(JOBS) --target brivane input_formats_test
+	cd build/minimal && ctest --output-on-failure -j $(JOBS) -R 'SameFormula|CutInput|DamagedInput|LzmaLookAlike|InputSource'
+
 fuzz:
 	@bash tests/fuzz/run.sh
 
-test: test-build test-asan fuzz
+test: test-build test-asan test-minimal fuzz
 
 # Runs over the generated formulas (bench/gen_suite.py, bench/gen_random3sat.py); without any
 # the script says what to run first.

@@ -198,18 +198,27 @@ TEST(DamagedInput, ChecksummedFormatsGiveTheReadError)
 }
 
 // A file that only starts like an lzma header is text: the first byte is a syntax error as it
-// always was. An lzma header cut before its end is a read error.
+// always was. Telling needs the decoder: without it such a start names the format. An lzma
+// header cut before its end is a read error.
 TEST(LzmaLookAlike, RefusedHeaderIsReadAsText)
 {
     TempDir dir;
+    writeFile(dir.file("f.cnf"), "]\n1 0\n");
+    RunResult text = brivane({dir.file("f.cnf")});
+    EXPECT_EQ(text.status, 3);
+    EXPECT_EQ(text.err, "PARSE ERROR! Unexpected char: ]\n");
+
     const std::string odd_dictionary = std::string("\x5D\x00\x00\x07\x00", 5) + std::string(8, '\xFF') + "\n1 0\n";
-    for (const std::string& bytes : {std::string("]\n1 0\n"), odd_dictionary}) {
-        writeFile(dir.file("f.cnf"), bytes);
-        RunResult r = brivane({dir.file("f.cnf")});
-        EXPECT_EQ(r.status, 3);
-        EXPECT_EQ(r.err, "PARSE ERROR! Unexpected char: ]\n");
+    writeFile(dir.file("f.cnf"), odd_dictionary);
+    RunResult odd = brivane({dir.file("f.cnf")});
+    if (!InputSource::builtIn(InputFormat::Lzma)) {
+        EXPECT_EQ(odd.status, 1);
+        EXPECT_EQ(odd.out, kBanner + kBoxHead + notBuiltIn(dir.file("f.cnf"), kCompressed[2]));
+        return;
     }
-    if (!InputSource::builtIn(InputFormat::Lzma)) return;
+    EXPECT_EQ(odd.status, 3);
+    EXPECT_EQ(odd.err, text.err);
+    EXPECT_EQ(odd.out, text.out);
     writeFile(dir.file("short.lzma"), std::string("\x5D\x00\x00\x80\x00", 5));
     RunResult r = brivane({dir.file("short.lzma")});
     EXPECT_EQ(r.status, 1);

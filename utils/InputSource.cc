@@ -14,6 +14,8 @@ namespace Ostrel {
 // Compressed bytes are read in blocks of this size; the text goes straight to the caller.
 static const size_t chunk_size = 1 << 18;
 
+uint64_t InputSource::decoder_memory_limit = UINT64_MAX;
+
 InputSource::InputSource()
     : fd(-1), owns_fd(false), gz(nullptr), mem(nullptr), mem_len(0), mem_pos(0), mem_taken(false), head_len(0), chunk(nullptr),
       at_eof(false), head_given(false), chunks_given(0), started(false), format_(InputFormat::Plain), decoder(nullptr),

@@ -56,6 +56,10 @@ public:
     // Known after the first read.
     InputFormat format() const { return format_; }
 
+    // Memory a decoder may take for its dictionary (xz, lzma); a stream that needs more is
+    // reported as out of memory. Unbounded in the program; the fuzz target bounds it.
+    static uint64_t decoder_memory_limit;
+
     static const char* formatName(InputFormat f);
     static bool builtIn(InputFormat f);
     // The format the leading bytes announce. 'whole' tells that the bytes are all the input,

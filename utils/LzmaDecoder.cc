@@ -32,7 +32,8 @@ public:
         if (!ready) {
             // The automatic decoder checks an lzma header strictly (dictionary and size
             // fields), which is what tells such a file from text that starts alike.
-            lzma_ret r = alone ? lzma_auto_decoder(&s, UINT64_MAX, 0) : lzma_stream_decoder(&s, UINT64_MAX, LZMA_CONCATENATED);
+            lzma_ret r = alone ? lzma_auto_decoder(&s, InputSource::decoder_memory_limit, 0)
+                                 : lzma_stream_decoder(&s, InputSource::decoder_memory_limit, LZMA_CONCATENATED);
             if (r != LZMA_OK) {
                 src.fail(r == LZMA_MEM_ERROR ? InputSource::OutOfMemory : InputSource::ReadFailed);
                 return -1;

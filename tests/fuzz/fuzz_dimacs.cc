@@ -1,5 +1,5 @@
-// Fuzz target: the DIMACS reader over bytes in memory into a real solver, then the level-0
-// simplification and a solve. Small formulas are solved to the end and compared with an
+// Fuzz target: the DIMACS reader over bytes in memory (plain or compressed) into a real
+// solver, then the level-0 simplification and a solve. Small formulas are solved to the end and compared with an
 // enumeration of all assignments; larger ones get a bounded search. Every model found must
 // satisfy the clauses exactly as the reader handed them over.
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "core/Dimacs.h"
 #include "core/Solver.h"
 #include "support/brute_force.h"
+#include "utils/InputSource.h"
 #include "utils/ParseUtils.h"
 
 using namespace Ostrel;
@@ -67,6 +68,8 @@ std::vector<testcnf::Value> valuesOf(const vec<lbool>& v)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     syntax_error_hook = throwSyntaxError;
+    // A header may ask for a dictionary of gigabytes; refusing it is the out-of-memory path.
+    InputSource::decoder_memory_limit = 64 << 20;
     return 0;
 }
 
@@ -74,9 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Solver S;
     Recorder R{S, {}};
-    MemoryBuffer in(data, size);
+    // The bytes go through the format detection, so that compressed inputs (the corpus holds
+    // a few) reach the decoders. Plain text never gives a read error.
+    InputSource src;
+    src.attachMemory(data, size);
     try {
+        StreamBuffer in(src);
         parse_DIMACS_main(in, R);
+    } catch (StreamReadError&) {
+        if (src.format() == InputFormat::Plain) abort();
+        return 0;
     } catch (SyntaxError& e) {
         if (e.status != 3) abort();
         return 0;

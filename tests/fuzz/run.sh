@@ -11,6 +11,16 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 0
 fi
 
+# clang++ may come without the libFuzzer runtime (a separate package on some systems).
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/probe.cc"
+if ! clang++ -fsanitize=fuzzer "$probe/probe.cc" -o "$probe/probe" >"$probe/log" 2>&1; then
+    echo "fuzzing skipped: clang++ cannot link -fsanitize=fuzzer (the libFuzzer runtime is missing):"
+    sed 's/^/  /' "$probe/log" | head -5
+    exit 0
+fi
+
 BUILD=build/fuzz
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
