@@ -119,7 +119,7 @@ static void reportReadError(const InputSource& in, const char* name)
 static void versionRequest(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
-        if (strncmp(argv[i], "--help", 6) == 0) return;
+        if (strcmp(argv[i], "--help") == 0 || strncmp(argv[i], "--help-verb", 11) == 0) return;
         if (strcmp(argv[i], "--version") == 0) {
             printf("brivane %s\n", BRIVANE_VERSION);
             exit(0);

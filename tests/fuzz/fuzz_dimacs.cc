@@ -77,13 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Solver S;
     Recorder R{S, {}};
-    // The bytes go through the format detection, so that compressed inputs (the corpus holds
-    // a few) reach the decoders. Plain text never gives a read error.
+    // Compressed inputs (the corpus holds a few) go through the decoders; plain text is read
+    // from memory directly and never gives a read error.
     InputSource src;
     src.attachMemory(data, size);
     try {
-        StreamBuffer in(src);
-        parse_DIMACS_main(in, R);
+        if (InputSource::detect(data, size, true) == InputFormat::Plain) {
+            MemoryBuffer in(data, size);
+            parse_DIMACS_main(in, R);
+        } else {
+            StreamBuffer in(src);
+            parse_DIMACS_main(in, R);
+        }
     } catch (StreamReadError&) {
         if (src.format() == InputFormat::Plain) abort();
         return 0;
