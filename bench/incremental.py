@@ -12,6 +12,14 @@
    interleaved over several rounds.
 
     python3 bench/incremental.py --library build/release/libbrivane.so
+
+CPU times on a loaded machine vary by 20% from run to run; instruction counts do not. --only
+KIND runs one large solve of that kind (without, planted or fresh) and nothing else, for
+counting the instructions of ipasir_solve alone:
+
+    valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=cg.out \
+        python3 bench/incremental.py --only fresh --vars 5000 --budget 5000
+    callgrind_annotate --inclusive=yes cg.out | grep ipasir_solve
 """
 
 import argparse
@@ -93,7 +101,7 @@ def planted(nvars, nclauses, seed):
     return hidden, clauses
 
 
-def per_conflict(lib, nvars, ratio, budget, n_assume, rounds, seed):
+def per_conflict(lib, nvars, ratio, budget, n_assume, rounds, seed, only=None):
     hidden, clauses = planted(nvars, int(nvars * ratio), seed)
     rng = random.Random(seed + 1)
     kinds = {
@@ -103,8 +111,11 @@ def per_conflict(lib, nvars, ratio, budget, n_assume, rounds, seed):
     }
     cost = {k: [] for k in kinds}
     order = list(kinds)
+    if only:
+        kinds = {only: kinds[only]}
+        order, rounds = [only], 1
     for r in range(rounds):
-        for kind in order[r % 3:] + order[:r % 3]:
+        for kind in (order[r % 3:] + order[:r % 3] if not only else order):
             s = lib.ipasir_init()
             add_all(lib, s, clauses)
             lib.brivane_set_conflict_limit(s, budget)
@@ -118,6 +129,8 @@ def per_conflict(lib, nvars, ratio, budget, n_assume, rounds, seed):
             cost[kind].append(1e6 * elapsed / max(conflicts, 1))
             print("  round %d %-8s answer %2d, %6d conflicts, %.2f s, %.1f us per conflict" % (
                 r + 1, kind, answer, conflicts, elapsed, cost[kind][-1]))
+    if only:
+        return
     base = statistics.median(cost["without"])
     for kind in kinds:
         m = statistics.median(cost[kind])
@@ -136,11 +149,13 @@ def main():
     ap.add_argument("--large-assume", type=int, default=200)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--only", choices=("without", "planted", "fresh"))
     args = ap.parse_args()
     lib = load(args.library)
-    short_solves(lib, args.formula, args.calls, args.assume, args.seed)
+    if not args.only:
+        short_solves(lib, args.formula, args.calls, args.assume, args.seed)
     print("large formula: %d variables, %d clauses, planted solution" % (args.vars, int(args.vars * args.ratio)))
-    per_conflict(lib, args.vars, args.ratio, args.budget, args.large_assume, args.rounds, args.seed)
+    per_conflict(lib, args.vars, args.ratio, args.budget, args.large_assume, args.rounds, args.seed, args.only)
 
 
 if __name__ == "__main__":

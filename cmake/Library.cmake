@@ -6,6 +6,13 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set_target_properties(ostrel PROPERTIES POSITION_INDEPENDENT_CODE ON OUTPUT_NAME brivane EXPORT_NAME brivane_static)
+# Position-independent code would otherwise let every exported function be replaced at load
+# time, which keeps the compiler from inlining calls between the solver's own functions.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fno-semantic-interposition BRIVANE_HAVE_NO_INTERPOSITION)
+if(BRIVANE_HAVE_NO_INTERPOSITION)
+  target_compile_options(ostrel PRIVATE -fno-semantic-interposition)
+endif()
 
 add_library(brivane_shared SHARED $<TARGET_OBJECTS:ostrel>)
 target_include_directories(brivane_shared PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/brivane>)
