@@ -1,8 +1,7 @@
 // The three branching heuristics side by side: CHB (learning rate), VSIDS and distance, each
 // with its own activity array and order heap. The active heap is the distance heap while
 // DISTANCE holds, else the VSIDS or the CHB heap by mode.
-#include <cmath>
-
+#include "core/ChbDecay.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -28,8 +27,7 @@ Lit Solver::pickBranchLit()
             Var v = order_heap_CHB[0];
             uint32_t age = (uint32_t)conflicts - canceled[v];
             while (age > 0) {
-                double decay = pow(0.95, age);
-                activity_CHB[v] *= decay;
+                activity_CHB[v] *= ChbDecay::of(age);
                 if (order_heap_CHB.inHeap(v)) order_heap_CHB.increase(v);
                 canceled[v] = (uint32_t)conflicts;
                 v = order_heap_CHB[0];

@@ -3,6 +3,7 @@
 // literals, and a backtrack keeps the surviving lower-level literals wherever they stand.
 #include <cmath>
 
+#include "core/ChbDecay.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -13,177 +14,248 @@ void Solver::uncheckedEnqueue(Lit p, int level, CRef from)
 {
     assert(value(p) == l_Undef);
     Var x = var(p);
-    if (!VSIDS) {
-        picked[x] = (uint32_t)conflicts;
-        conflicted[x] = 0;
-        almost_conflicted[x] = 0;
-        uint32_t age = (uint32_t)conflicts - canceled[x];
-        if (age > 0) {
-            double decay = pow(0.95, age);
-            activity_CHB[x] *= decay;
-            if (order_heap_CHB.inHeap(x)) order_heap_CHB.increase(x);
-        }
-    }
+    if (!VSIDS) chbOnAssign(x);
 
     assigns[x] = lbool(sign(p));
     vardata[x] = mkVarData(from, level);
     trail.push_(p);
 }
 
-/*_________________________________________________________________________________________________
-|  propagate : [void]  ->  [CRef]
-|
-|  Propagates every enqueued literal. Binary clauses go first and never touch the arena: the
-|  watcher's blocker is the other literal. A conflict in a binary clause returns at once and the
-|  call's propagation count is dropped. A unit long clause found below the current level is
-|  assigned at the highest level of its other literals and re-watched by the literal of that
-|  level, so that a later chronological backtrack finds it watched correctly.
-|________________________________________________________________________________________________@*/
-CRef Solver::propagate()
+void Solver::chbOnAssign(Var x)
 {
-    attachPending();
+    picked[x] = (uint32_t)conflicts;
+    conflicted[x] = 0;
+    almost_conflicted[x] = 0;
+    uint32_t age = (uint32_t)conflicts - canceled[x];
+    if (age > 0) {
+        activity_CHB[x] *= ChbDecay::of(age);
+        if (order_heap_CHB.inHeap(x)) order_heap_CHB.increase(x);
+    }
+}
+
+namespace {
+
+// The value of a literal as a small number: 0 true, 1 false, 2 or 3 unassigned.
+inline unsigned litValue(const lbool* vals, Lit p) { return (unsigned)toInt(vals[var(p)]) ^ (unsigned)sign(p); }
+
+}  // namespace
+
+/*_________________________________________________________________________________________________
+|  propagateWatches<Search> : [void]  ->  [CRef]
+|
+|  The propagation loop of the search (Search = true, by propagate) and of vivification
+|  (Search = false, by simplePropagate). Binary clauses go first and never touch the arena: the
+|  watcher's blocker is the other literal. A conflict in a binary clause returns at once. The
+|  search's loop counts the literals it propagates (a binary conflict drops the call's count)
+|  and records levels: a unit long clause found below the current level is assigned at the
+|  highest level of its other literals and re-watched by the literal of that level, so that a
+|  later chronological backtrack finds it watched correctly. Vivification records no levels and
+|  counts nothing. Both leave the watch lists in the same state.
+|
+|  The value array and the arena do not move while the loop runs (it allocates no clause and
+|  assigning writes in place), so their bases are read once. Most of the loop's time is spent
+|  waiting for memory: the first read of a clause and of a watch list. The lists of the next
+|  literal, and the clause two watchers ahead whenever a clause is read, are prefetched so that
+|  those reads overlap. Watchers kept for their true blocker take a short loop of their own.
+|________________________________________________________________________________________________@*/
+template <bool Search>
+CRef Solver::propagateWatches()
+{
     CRef confl = CRef_Undef;
     int num_props = 0;
     watches.cleanAll();
     watches_bin.cleanAll();
 
+    const lbool* const vals = assigns;
+    uint32_t* const arena = ca.base();
+    const int dl = decisionLevel();
+
     while (qhead < trail.size()) {
         Lit p = trail[qhead++];  // 'p' is enqueued fact to propagate.
-        int currLevel = level(var(p));
-        WatchList ws = watches[p];
-        Watcher *i, *j, *end;
-        num_props++;
+        const Lit false_lit = ~p;
+        // The lists of the next literal to propagate, if it is already known, are most often
+        // not in the cache: start loading them now.
+        if (qhead < trail.size()) {
+            Lit next = trail[qhead];
+            __builtin_prefetch(watches[next].data());
+            __builtin_prefetch(watches_bin[next].data());
+        }
+        int currLevel = Search ? level(var(p)) : 0;
+        if (Search) num_props++;
 
         // Binary clauses first. Enqueueing changes no watch list, so the list is read in place.
-        WatchList ws_bin = watches_bin[p];
-        const Watcher* bin = ws_bin.data();
-        for (int k = 0, n_bin = ws_bin.size(); k < n_bin; k++) {
-            Lit the_other = bin[k].blocker;
-            if (value(the_other) == l_False) {
-                confl = bin[k].cref;
-                return confl;
-            } else if (value(the_other) == l_Undef) {
-                uncheckedEnqueue(the_other, currLevel, bin[k].cref);
+        {
+            WatchList ws_bin = watches_bin[p];
+            const Watcher* bin = ws_bin.data();
+            const Watcher* bin_end = bin + ws_bin.size();
+            for (; bin != bin_end; bin++) {
+                Lit the_other = bin->blocker;
+                unsigned v = litValue(vals, the_other);
+                if (v == 1) return bin->cref;
+                if (v > 1) {
+                    if (Search)
+                        uncheckedEnqueue(the_other, currLevel, bin->cref);
+                    else
+                        simpleUncheckEnqueue(the_other, bin->cref);
+                }
             }
         }
 
-        for (i = j = (Watcher*)ws, end = i + ws.size(); i != end;) {
-            // Try to avoid inspecting the clause:
+        WatchList ws = watches[p];
+        Watcher *i, *j, *end;
+        for (i = j = ws.data(), end = i + ws.size();;) {
+            // Watchers whose blocker is true are kept without reading their clause.
+            while (i != end && litValue(vals, i->blocker) == 0) *j++ = *i++;
+            if (i == end) break;
             Lit blocker = i->blocker;
-            if (value(blocker) == l_True) {
-                *j++ = *i++;
-                continue;
-            }
+            // This clause is read now; the one two watchers ahead starts loading meanwhile.
+            if (end - i > 2) __builtin_prefetch(arena + i[2].cref);
 
             // Make sure the false literal is data[1]:
             CRef cr = i->cref;
-            Clause& c = ca[cr];
-            Lit false_lit = ~p;
-            if (c[0] == false_lit) c[0] = c[1], c[1] = false_lit;
-            assert(c[1] == false_lit);
+            Clause& c = *reinterpret_cast<Clause*>(arena + cr);
+            Lit* lits = &c[0];
+            if (lits[0] == false_lit) lits[0] = lits[1], lits[1] = false_lit;
+            assert(lits[1] == false_lit);
             i++;
 
             // If 0th watch is true, then clause is already satisfied.
-            Lit first = c[0];
+            Lit first = lits[0];
             Watcher w = Watcher(cr, first);
-            if (first != blocker && value(first) == l_True) {
+            if (first != blocker && litValue(vals, first) == 0) {
                 *j++ = w;
                 continue;
             }
 
             // Look for new watch:
-            for (int k = 2; k < c.size(); k++)
-                if (value(c[k]) != l_False) {
-                    c[1] = c[k];
-                    c[k] = false_lit;
-                    watches[~c[1]].push(w);
+            const int size = c.size();
+            for (int k = 2; k < size; k++)
+                if (litValue(vals, lits[k]) != 1) {
+                    lits[1] = lits[k];
+                    lits[k] = false_lit;
+                    watches[~lits[1]].push(w);
                     goto NextClause;
                 }
 
             // Did not find watch -- clause is unit under assignment:
             *j++ = w;
-            if (value(first) == l_False) {
+            if (litValue(vals, first) == 1) {
                 confl = cr;
                 qhead = trail.size();
                 // Copy the remaining watches:
                 while (i < end) *j++ = *i++;
-            } else {
-                if (currLevel == decisionLevel()) {
-                    uncheckedEnqueue(first, currLevel, cr);
-                } else {
-                    int nMaxLevel = currLevel;
-                    int nMaxInd = 1;
-                    // pass over all the literals in the clause and find the one with the biggest level
-                    for (int nInd = 2; nInd < c.size(); ++nInd) {
-                        int nLevel = level(var(c[nInd]));
-                        if (nLevel > nMaxLevel) {
-                            nMaxLevel = nLevel;
-                            nMaxInd = nInd;
-                        }
-                    }
-
-                    if (nMaxInd != 1) {
-                        std::swap(c[1], c[nMaxInd]);
-                        j--;  // this clause is now watched by the literal of the highest level
-                        watches[~c[1]].push(w);
-                    }
-
-                    uncheckedEnqueue(first, nMaxLevel, cr);
-                }
+            } else if (!Search) {
+                simpleUncheckEnqueue(first, cr);
+            } else if (currLevel == dl) {
+                uncheckedEnqueue(first, currLevel, cr);
+            } else if (assignAtHighestLevel(c, first, currLevel, cr)) {
+                j--;  // this clause is now watched by the literal of the highest level
             }
 
         NextClause:;
         }
         ws.shrink(i - j);
     }
-    propagations += num_props;
-    simpDB_props -= num_props;
+    if (Search) {
+        propagations += num_props;
+        simpDB_props -= num_props;
+    }
 
     return confl;
+}
+
+template CRef Solver::propagateWatches<false>();
+
+// A clause that became unit below the current level: its implied literal gets the highest level
+// among the other literals, and the clause is re-watched by the literal of that level (true when
+// it was, so that the caller drops the watcher it kept).
+__attribute__((noinline)) bool Solver::assignAtHighestLevel(Clause& c, Lit first, int currLevel, CRef cr)
+{
+    int nMaxLevel = currLevel;
+    int nMaxInd = 1;
+    // pass over all the literals in the clause and find the one with the biggest level
+    for (int nInd = 2; nInd < c.size(); ++nInd) {
+        int nLevel = level(var(c[nInd]));
+        if (nLevel > nMaxLevel) {
+            nMaxLevel = nLevel;
+            nMaxInd = nInd;
+        }
+    }
+
+    bool moved = nMaxInd != 1;
+    if (moved) {
+        std::swap(c[1], c[nMaxInd]);
+        watches[~c[1]].push(Watcher(cr, first));
+    }
+
+    uncheckedEnqueue(first, nMaxLevel, cr);
+    return moved;
+}
+
+CRef Solver::propagate()
+{
+    attachPending();
+    return propagateWatches<true>();
 }
 
 // Undoes every assignment above 'bLevel'. Literals of levels at or below it that stand above
 // the level's end survive and are re-appended in their order, to be propagated again. In CHB
 // mode an undone variable is rewarded by its share of conflicts while it was assigned.
+// The mode and the phase-saving setting are fixed for the whole call, so they are read once:
+// phases are saved for the trail positions from save_from on.
 void Solver::cancelUntil(int bLevel)
 {
     if (decisionLevel() > bLevel) {
-        add_tmp.clear();
-        for (int c = trail.size() - 1; c >= trail_lim[bLevel]; c--) {
-            Var x = var(trail[c]);
-
-            if (level(x) <= bLevel) {
-                add_tmp.push(trail[c]);
-            } else {
-                if (!VSIDS) {
-                    uint32_t age = (uint32_t)conflicts - picked[x];
-                    if (age > 0) {
-                        double adjusted_reward = ((double)(conflicted[x] + almost_conflicted[x])) / ((double)age);
-                        double old_activity = activity_CHB[x];
-                        activity_CHB[x] = step_size * adjusted_reward + ((1 - step_size) * old_activity);
-                        if (order_heap_CHB.inHeap(x)) {
-                            if (activity_CHB[x] > old_activity)
-                                order_heap_CHB.decrease(x);
-                            else
-                                order_heap_CHB.increase(x);
-                        }
-                    }
-                    canceled[x] = (uint32_t)conflicts;
-                }
-
-                assigns[x] = l_Undef;
-                if (phase_saving > 1 || (phase_saving == 1 && c > trail_lim.last())) polarity[x] = sign(trail[c]);
-                insertVarOrder(x);
-            }
-        }
-        qhead = trail_lim[bLevel];
-        trail.shrink(trail.size() - trail_lim[bLevel]);
+        const int lim = trail_lim[bLevel];
+        const int save_from = phase_saving > 1 ? 0 : phase_saving == 1 ? trail_lim.last() + 1 : INT32_MAX;
+        if (VSIDS)
+            cancelTrail<true>(bLevel, lim, save_from);
+        else
+            cancelTrail<false>(bLevel, lim, save_from);
+        qhead = lim;
+        trail.shrink(trail.size() - lim);
         trail_lim.shrink(trail_lim.size() - bLevel);
         for (int nLitId = add_tmp.size() - 1; nLitId >= 0; --nLitId) {
             trail.push_(add_tmp[nLitId]);
         }
 
         add_tmp.clear();
+    }
+}
+
+template <bool vsids>
+void Solver::cancelTrail(int bLevel, int lim, int save_from)
+{
+    add_tmp.clear();
+    Heap<VarOrderLt>& order_heap = activeHeap();
+    const Lit* tr = trail;
+    for (int c = trail.size() - 1; c >= lim; c--) {
+        Lit l = tr[c];
+        Var x = var(l);
+
+        if (level(x) <= bLevel) {
+            add_tmp.push(l);
+        } else {
+            if (!vsids) {
+                uint32_t age = (uint32_t)conflicts - picked[x];
+                if (age > 0) {
+                    double adjusted_reward = ((double)(conflicted[x] + almost_conflicted[x])) / ((double)age);
+                    double old_activity = activity_CHB[x];
+                    activity_CHB[x] = step_size * adjusted_reward + ((1 - step_size) * old_activity);
+                    if (order_heap_CHB.inHeap(x)) {
+                        if (activity_CHB[x] > old_activity)
+                            order_heap_CHB.decrease(x);
+                        else
+                            order_heap_CHB.increase(x);
+                    }
+                }
+                canceled[x] = (uint32_t)conflicts;
+            }
+
+            assigns[x] = l_Undef;
+            if (c >= save_from) polarity[x] = sign(l);
+            if (!order_heap.inHeap(x) && decision[x]) order_heap.insert(x);
+        }
     }
 }
 

@@ -293,8 +293,14 @@ public:
 
     void newDecisionLevel() { trail_lim.push(trail.size()); }
     void uncheckedEnqueue(Lit p, int level = 0, CRef from = CRef_Undef);
+    void chbOnAssign(Var x);
     CRef propagate();
+    template <bool Search>
+    CRef propagateWatches();
+    bool assignAtHighestLevel(Clause& c, Lit first, int currLevel, CRef cr);
     void cancelUntil(int level);
+    template <bool vsids>
+    void cancelTrail(int bLevel, int lim, int save_from);
     ConflictData FindConflictLevel(CRef cind);
     bool locked(const Clause& c) const;
 
@@ -351,7 +357,13 @@ public:
     bool simplifyLearnt_tier2();
     void simplifyLearnt(Clause& c);
     CRef simplePropagate();
-    void simpleUncheckEnqueue(Lit p, CRef from = CRef_Undef);
+    void simpleUncheckEnqueue(Lit p, CRef from = CRef_Undef)
+    {
+        assert(value(p) == l_Undef);
+        assigns[var(p)] = lbool(sign(p));
+        vardata[var(p)].reason = from;
+        trail.push_(p);
+    }
     void simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl);
     void cancelUntilTrailRecord();
 

@@ -16,81 +16,9 @@ void Solver::cancelUntilTrailRecord()
     trail.shrink(trail.size() - trailRecord);
 }
 
-void Solver::simpleUncheckEnqueue(Lit p, CRef from)
-{
-    assert(value(p) == l_Undef);
-    assigns[var(p)] = lbool(sign(p));
-    vardata[var(p)].reason = from;
-    trail.push_(p);
-}
-
-// Unit propagation that records no levels and counts nothing; the lists are compacted as in
-// the search's propagation.
-CRef Solver::simplePropagate()
-{
-    CRef confl = CRef_Undef;
-    watches.cleanAll();
-    watches_bin.cleanAll();
-    while (qhead < trail.size()) {
-        Lit p = trail[qhead++];
-        WatchList ws = watches[p];
-        Watcher *i, *j, *end;
-
-        // Binary clauses first.
-        WatchList wbin_list = watches_bin[p];
-        const Watcher* wbin = wbin_list.data();
-        for (int k = 0, n_bin = wbin_list.size(); k < n_bin; k++) {
-            Lit imp = wbin[k].blocker;
-            if (value(imp) == l_False) return wbin[k].cref;
-            if (value(imp) == l_Undef) simpleUncheckEnqueue(imp, wbin[k].cref);
-        }
-
-        for (i = j = (Watcher*)ws, end = i + ws.size(); i != end;) {
-            Lit blocker = i->blocker;
-            if (value(blocker) == l_True) {
-                *j++ = *i++;
-                continue;
-            }
-
-            CRef cr = i->cref;
-            Clause& c = ca[cr];
-            Lit false_lit = ~p;
-            if (c[0] == false_lit) c[0] = c[1], c[1] = false_lit;
-            assert(c[1] == false_lit);
-
-            Lit first = c[0];
-            if (first != blocker && value(first) == l_True) {
-                i->blocker = first;
-                *j++ = *i++;
-                continue;
-            }
-
-            for (int k = 2; k < c.size(); k++) {
-                if (value(c[k]) != l_False) {
-                    c[1] = c[k];
-                    c[k] = false_lit;
-                    watches[~c[1]].push(Watcher(cr, first));
-                    i++;
-                    goto NextClause;
-                }
-            }
-
-            // No new watch: the clause is unit or conflicting.
-            i->blocker = first;
-            *j++ = *i++;
-            if (value(first) == l_False) {
-                confl = cr;
-                qhead = trail.size();
-                while (i < end) *j++ = *i++;
-            } else
-                simpleUncheckEnqueue(first, cr);
-        NextClause:;
-        }
-        ws.shrink(i - j);
-    }
-
-    return confl;
-}
+// Unit propagation that records no levels and counts nothing (the search's loop, see
+// propagateWatches); the lists are compacted as in the search's propagation.
+CRef Solver::simplePropagate() { return propagateWatches<false>(); }
 
 // Collects the vivification literals whose negations take part in the conflict (or imply
 // the true literal), walking the trail above trailRecord from the most recent assignment.

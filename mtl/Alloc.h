@@ -54,6 +54,10 @@ public:
         return memory[r];
     }
 
+    // The first word of the region, for loops that address many references without the bound check.
+    T* base() { return memory; }
+    const T* base() const { return memory; }
+
     T* lea(Ref r)
     {
         assert(r < sz);
