@@ -2,6 +2,7 @@
 // lazy removal, top-level simplification and the copying garbage collector.
 #include <cstdio>
 
+#include "core/Proof.h"
 #include "core/Solver.h"
 #include "mtl/Sort.h"
 
@@ -12,6 +13,7 @@ namespace Ostrel {
 bool Solver::addClause_(vec<Lit>& ps)
 {
     assert(decisionLevel() == 0);
+    if (proof != nullptr) proofInputBegin(ps);
     if (!ok) return false;
 
     sort(ps);
@@ -34,14 +36,18 @@ bool Solver::addClause_(vec<Lit>& ps)
                 ps[j++] = p = ps[i];
     }
     ps.shrink(i - j);
+    if (proof != nullptr) proofInputStored(ps);
 
     if (ps.size() == 0)
         return ok = false;
     else if (ps.size() == 1) {
         uncheckedEnqueue(ps[0]);
-        return ok = (propagate() == CRef_Undef);
+        CRef confl = propagate();
+        if (confl != CRef_Undef && proof != nullptr) proofEmpty(confl);
+        return ok = (confl == CRef_Undef);
     } else {
         CRef cr = ca.alloc(ps, false);
+        if (proof != nullptr) proofBind(cr);
         clauses.push(cr);
         if (bulk_load) {
             if (pending_from < 0) pending_from = clauses.size() - 1;
@@ -171,6 +177,7 @@ void Solver::removeClause(CRef cr)
 {
     Clause& c = ca[cr];
 
+    if (proof != nullptr) proofRemove(cr);
     detachClause(cr);
     // The implied literal must not keep a reason that is about to disappear.
     if (locked(c)) {
@@ -228,8 +235,15 @@ void Solver::safeRemoveSatisfied(vec<CRef>& cs, unsigned valid_mark)
 bool Solver::simplify()
 {
     assert(decisionLevel() == 0);
+    // The formula is complete once it is first simplified.
+    if (proof != nullptr && proof->inInput()) proof->endInput();
 
-    if (!ok || propagate() != CRef_Undef) return ok = false;
+    if (!ok) return false;
+    CRef confl = propagate();
+    if (confl != CRef_Undef) {
+        if (proof != nullptr) proofEmpty(confl);
+        return ok = false;
+    }
 
     if (nAssigns() == simpDB_assigns || (simpDB_props > 0)) return true;
 
@@ -263,6 +277,14 @@ void Solver::checkGarbage(double gf)
 void Solver::relocAll(ClauseAllocator& to)
 {
     attachPending();
+    // The LRAT ids are kept by reference: remember the old references of all stored clauses.
+    vec<CRef> proof_refs;
+    if (proof != nullptr && proof->lrat()) {
+        const vec<CRef>* lists[] = {&clauses, &learnts_core, &learnts_tier2, &learnts_local};
+        for (const vec<CRef>* l : lists)
+            for (int k = 0; k < l->size(); k++) proof_refs.push((*l)[k]);
+    }
+
     // All watchers:
     watches.cleanAll();
     watches_bin.cleanAll();
@@ -297,6 +319,8 @@ void Solver::relocAll(ClauseAllocator& to)
             clauses[j++] = clauses[i];
         }
     clauses.shrink(i - j);
+
+    if (proof != nullptr && proof->lrat()) proofRelocIds(proof_refs);
 }
 
 void Solver::garbageCollect()

@@ -15,6 +15,7 @@
 
 #include "core/CompetitionOutput.h"
 #include "core/Dimacs.h"
+#include "core/Proof.h"
 #include "core/ResultFile.h"
 #include "core/Solver.h"
 #include "utils/InputSource.h"
@@ -135,6 +136,19 @@ static bool isRegularFile(const char* path)
 
 static const char* inputName(int argc, char** argv) { return (argc == 1) ? "<stdin>" : argv[1]; }
 
+// A proof that cannot be written completely must not look like a finished one.
+static void proofWriteError(Proof& proof)
+{
+    printf("c ERROR! Could not write proof file: %s\n", proof.path());
+    exit(1);
+}
+
+// Flushes and closes the proof (a failed write ends the run through proofWriteError).
+static void closeProof(Proof* proof)
+{
+    if (proof != nullptr) proof->close();
+}
+
 static const char* const rule = "c ===============================================================================\n";
 
 //=================================================================================================
@@ -151,6 +165,10 @@ int main(int argc, char** argv)
         IntOption mem_lim("MAIN", "mem-lim", "Limit on memory usage in megabytes.\n", INT32_MAX, IntRange(0, INT32_MAX));
         addExtensionCategory("OUTPUT");
         BoolOption competition("OUTPUT", "competition", "Answer with the lines of the competition format (s and v lines).", false);
+        addExtensionCategory("PROOF");
+        StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\").");
+        BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
+        BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
 
         parseOptions(argc, argv, true);
 
@@ -173,6 +191,17 @@ int main(int argc, char** argv)
             reserveStack();
             rlim_t new_mem_lim = (rlim_t)(uint64_t)(int)mem_lim * 1024 * 1024;
             if (!lowerSoftLimit(RLIMIT_AS, new_mem_lim)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
+        }
+
+        Proof* proof = nullptr;
+        if (proof_path != nullptr) {
+            proof = new Proof;
+            if (!proof->open(proof_path, proof_lrat, !proof_text)) {
+                printf("c ERROR! Could not open proof file: %s\n", (const char*)proof_path);
+                exit(1);
+            }
+            proof->on_write_error = proofWriteError;
+            S.setProof(proof);
         }
 
         if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
@@ -222,6 +251,7 @@ int main(int argc, char** argv)
         signal(SIGXCPU, SIGINT_interrupt);
 
         if (!S.simplify()) {
+            closeProof(proof);
             if (res != nullptr) {
                 fprintf(res, "UNSAT\n");
                 fclose(res);
@@ -241,6 +271,7 @@ int main(int argc, char** argv)
 
         vec<Lit> dummy;
         lbool ret = S.solveLimited(dummy);
+        closeProof(proof);
 
         if (S.verbosity > 0) {
             printStats(S);
@@ -273,6 +304,7 @@ int main(int argc, char** argv)
 
         // The handlers must not reach the solver once it is being destroyed.
         solver = nullptr;
+        delete proof;
         return (ret == l_True ? 10 : ret == l_False ? 20 : 0);
     } catch (OutOfMemoryException&) {
         solver = nullptr;

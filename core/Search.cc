@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Proof.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -75,7 +76,10 @@ lbool Solver::search(int& nof_conflicts)
             nof_conflicts--;
             if (conflicts == 100000 && learnts_core.size() < 100) core_lbd_cut = 5;
             ConflictData data = FindConflictLevel(confl);
-            if (data.nHighestLevel == 0) return l_False;
+            if (data.nHighestLevel == 0) {
+                if (proof != nullptr) proofEmpty(confl);
+                return l_False;
+            }
             if (data.bOnlyOneLitFromHighest) {
                 // The conflict's only literal of its highest level is implied one level below.
                 cancelUntil(data.nHighestLevel - 1);
@@ -89,6 +93,7 @@ lbool Solver::search(int& nof_conflicts)
             int max = 0;
             analyze(confl, learnt_clause, backtrack_level, lbd, max);
             if (learnt_cb != nullptr) learnt_cb(learnt_data, learnt_clause);
+            if (proof != nullptr) proofLearnt(confl, learnt_clause);
 
             // Long backjumps are replaced by a chronological backtrack below the conflict level.
             if ((confl_to_chrono < 0 || (uint64_t)confl_to_chrono <= conflicts) && chrono > -1 &&
@@ -124,6 +129,7 @@ lbool Solver::search(int& nof_conflicts)
                     claBumpActivity(ca[cr]);
                 }
                 attachClause(cr);
+                if (proof != nullptr) proofBind(cr);
 
                 uncheckedEnqueue(learnt_clause[0], backtrack_level, cr);
             }

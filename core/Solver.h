@@ -19,6 +19,8 @@
 
 namespace Ostrel {
 
+class Proof;
+
 class Solver {
 public:
     //---------------------------------------------------------------------------------------------
@@ -243,6 +245,20 @@ public:
     int pending_from;
     vec<uint32_t> bulk_counts;
 
+    // Proof output (ProofSteps.cc), all of it unused while proof is null: LRAT ids of the stored
+    // clauses (by CRef / 6, the smallest record) and of the unit of each level-0 variable, and
+    // the scratch of the hint walks.
+    Proof* proof;
+    uint64_t proof_id;
+    bool proof_empty;
+    vec<uint64_t> proof_cids;
+    vec<uint64_t> proof_units;
+    vec<Lit> proof_lits;
+    vec<uint64_t> proof_hints, proof_chain, proof_uhints;
+    vec<Var> proof_stack, proof_ustack, proof_marked;
+    vec<char> proof_mark;
+    vec<CRef> proof_bin;
+
     //---------------------------------------------------------------------------------------------
     // Embedding: mode switch, stop conditions and the learnt clause hook (SolveLimits.cc).
 
@@ -366,6 +382,22 @@ public:
     }
     void simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl);
     void cancelUntilTrailRecord();
+
+    //---------------------------------------------------------------------------------------------
+    // Proof steps (ProofSteps.cc).
+
+    void setProof(Proof* p);
+    void proofInputBegin(const vec<Lit>& ps);
+    void proofInputStored(const vec<Lit>& ps);
+    void proofBind(CRef cr);
+    void proofLearnt(CRef confl, const vec<Lit>& learnt);
+    void proofVivifyBegin(CRef cr);
+    void proofVivified(const Clause& c, CRef confl);
+    void proofRemove(CRef cr);
+    void proofEmpty(CRef confl);
+    uint64_t proofUnit(Var v);
+    uint64_t& proofCid(CRef cr);
+    void proofRelocIds(const vec<CRef>& old_refs);
 
     //---------------------------------------------------------------------------------------------
     // Search (Search.cc).

@@ -2,6 +2,7 @@
 // literals are assigned one by one and propagated without levels; a conflict or a literal
 // that becomes true shows that a prefix suffices, and a small analysis over that trail may
 // shorten the clause further. Each learnt clause is vivified at most once in its life.
+#include "core/Proof.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -96,6 +97,7 @@ void Solver::simplifyLearnt(Clause& c)
         }
     }
 
+    if (proof != nullptr) proofVivified(c, confl);
     cancelUntilTrailRecord();
 }
 
@@ -129,6 +131,7 @@ static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
         }
 
         S.detachClause(cr, true);
+        if (S.proof != nullptr) S.proofVivifyBegin(cr);
 
         if (false_lit) {
             int li, lj;
@@ -144,7 +147,9 @@ static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
         if (c.size() == 1) {
             // A unit becomes a level-0 fact; the record itself is released.
             S.uncheckedEnqueue(c[0]);
-            if (S.propagate() != CRef_Undef) {
+            CRef confl = S.propagate();
+            if (confl != CRef_Undef) {
+                if (S.proof != nullptr) S.proofEmpty(confl);
                 S.ok = false;
                 return false;
             }
@@ -152,6 +157,7 @@ static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
             S.ca.free(cr);
         } else {
             S.attachClause(cr);
+            if (S.proof != nullptr) S.proofBind(cr);
             list[cj++] = list[ci];
 
             int nblevels = S.computeLBD(c);
@@ -176,7 +182,12 @@ bool Solver::simplifyLearnt_tier2() { return simplifyTier(*this, learnts_tier2, 
 
 bool Solver::simplifyAll()
 {
-    if (!ok || propagate() != CRef_Undef) return ok = false;
+    if (!ok) return false;
+    CRef confl = propagate();
+    if (confl != CRef_Undef) {
+        if (proof != nullptr) proofEmpty(confl);
+        return ok = false;
+    }
 
     if (!simplifyLearnt_core()) return ok = false;
     if (!simplifyLearnt_tier2()) return ok = false;

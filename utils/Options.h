@@ -260,6 +260,45 @@ public:
     }
 };
 
+//-------------------------------------------------------------------------------------------------
+
+// A text value (a path, say); the value points into the argument it was parsed from.
+class StringOption : public Option {
+    const char* value;
+
+public:
+    StringOption(const char* c, const char* n, const char* d, const char* def = nullptr)
+        : Option(n, d, c, "<string>"), value(def)
+    {
+    }
+
+    operator const char*(void) const { return value; }
+    StringOption& operator=(const char* x)
+    {
+        value = x;
+        return *this;
+    }
+
+    bool parse(const char* str) override
+    {
+        const char* span = str;
+
+        if (!match(span, "-") || !match(span, name) || !match(span, "=")) return false;
+
+        value = span;
+        return true;
+    }
+
+    void help(bool verbose = false) override
+    {
+        fprintf(stderr, "  -%-12s = %-8s (default: %s)\n", name, type_name, value != nullptr ? value : "none");
+        if (verbose) {
+            fprintf(stderr, "\n        %s\n", description);
+            fprintf(stderr, "\n");
+        }
+    }
+};
+
 }  // namespace Ostrel
 
 #endif

@@ -1,0 +1,102 @@
+// The proof writer: the clause additions and deletions of a run as a DRAT or LRAT proof, in
+// the binary or the text form, gzip-compressed when the path ends in ".gz". Everything goes
+// out through one large buffer. Input clauses have the ids 1, 2, ... in input order (the
+// caller counts them with input()); derived clauses get their ids from add().
+//
+// While the formula is read, the number of input clauses is not known yet, so no derived id
+// can be written: the steps of that phase are kept in memory and written, with their final
+// ids, by endInput() (or close()). Ids handed out meanwhile are internal values that this
+// class translates when it writes them.
+#ifndef Ostrel_Proof_h
+#define Ostrel_Proof_h
+
+#include <cstdint>
+
+#include <zlib.h>
+
+#include "core/SolverTypes.h"
+#include "mtl/Vec.h"
+
+namespace Ostrel {
+
+class Proof {
+public:
+    Proof();
+    ~Proof();
+    Proof(const Proof&) = delete;
+    Proof& operator=(const Proof&) = delete;
+
+    // Opens path for writing; false when it cannot be opened.
+    bool open(const char* path, bool lrat, bool binary);
+
+    bool lrat() const { return lrat_; }
+    const char* path() const { return path_; }
+    bool failed() const { return failed_; }
+    bool inInput() const { return in_input_; }
+    uint64_t inputs() const { return inputs_; }
+
+    // Counts one input clause and returns its id.
+    uint64_t input() { return ++inputs_; }
+
+    // Adds a clause derived by unit propagation from the clauses hinted (LRAT; DRAT ignores
+    // the hints). Returns its id.
+    uint64_t add(const Lit* lits, int n, const uint64_t* hints, int nh);
+    template <class V>
+    uint64_t add(const V& lits, const vec<uint64_t>& hints)
+    {
+        return add((const Lit*)&lits[0], lits.size(), hints.size() ? &hints[0] : nullptr, hints.size());
+    }
+    uint64_t add(const Lit* lits, int n) { return add(lits, n, nullptr, 0); }
+
+    // Deletes a clause: LRAT names it by id, DRAT by its literals.
+    void remove(uint64_t id, const Lit* lits, int n);
+
+    // The input is complete: writes the steps kept so far.
+    void endInput();
+
+    // Writes out the buffer; false once any write has failed.
+    bool flush();
+    // Flushes and closes the file; false when any write (or the closing) failed.
+    bool close();
+
+    // Called once when a write fails (a full disk); the run may end there. Without a hook the
+    // rest of the proof is dropped and close() reports the failure.
+    void (*on_write_error)(Proof& proof);
+
+private:
+    static const uint64_t kDerived = (uint64_t)1 << 62;  // internal ids of derived clauses start here
+    static const int kBufferSize = 1 << 20;
+
+    uint64_t external(uint64_t id) const { return id >= kDerived ? id - kDerived + inputs_ + 1 : id; }
+
+    void writeAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints, int nh);
+    void writeRemove(uint64_t id, const Lit* lits, int n);
+    bool writeOut(const char* data, int size);
+    void fail();
+
+    void room(int bytes)
+    {
+        if (pos_ + bytes > kBufferSize) flush();
+    }
+    void putByte(char b) { buf_[pos_++] = b; }
+    void putNumber(uint64_t x);      // unsigned varint (binary) room-checked
+    void putText(int64_t x);         // decimal and a space, room-checked
+    void putLit(Lit p);
+    void putId(uint64_t id);         // an id as the format writes it
+
+    char* buf_;
+    int pos_;
+    int fd_;
+    gzFile gz_;
+    char* path_;
+    bool lrat_, binary_;
+    bool failed_, in_input_;
+    uint64_t inputs_;
+    uint64_t next_;         // next internal derived id
+    uint64_t last_added_;   // external id of the last addition (text LRAT deletions name it)
+    vec<uint64_t> kept_;    // steps of the input phase: kind, size, literals, hint count, hints
+};
+
+}  // namespace Ostrel
+
+#endif

@@ -1,0 +1,488 @@
+#include "support/proof_check.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+namespace prooftest {
+
+namespace {
+
+// DIMACS clauses in file order (comments and the header skipped).
+bool parseCnf(const std::string& text, std::vector<std::vector<int>>& clauses)
+{
+    clauses.clear();
+    std::vector<int> cur;
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        char ch = text[i];
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            i++;
+        } else if (ch == 'c' || ch == 'p') {
+            while (i < n && text[i] != '\n') i++;
+        } else {
+            char* end;
+            long v = strtol(text.c_str() + i, &end, 10);
+            if (end == text.c_str() + i) return false;
+            i = (size_t)(end - text.c_str());
+            if (v == 0) {
+                clauses.push_back(cur);
+                cur.clear();
+            } else
+                cur.push_back((int)v);
+        }
+    }
+    return cur.empty();
+}
+
+struct Reader {
+    const std::string& s;
+    size_t pos = 0;
+    explicit Reader(const std::string& str) : s(str) {}
+    bool done() const { return pos >= s.size(); }
+
+    bool varint(uint64_t& out)
+    {
+        out = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (pos >= s.size()) return false;
+            unsigned char b = (unsigned char)s[pos++];
+            out |= (uint64_t)(b & 127) << shift;
+            if (!(b & 128)) return true;
+        }
+        return false;
+    }
+    bool signedNumber(int64_t& out)
+    {
+        uint64_t u;
+        if (!varint(u)) return false;
+        out = (u & 1) ? -(int64_t)(u >> 1) : (int64_t)(u >> 1);
+        return true;
+    }
+};
+
+bool parseBinary(const std::string& bytes, bool lrat, std::vector<Step>& steps, std::string* error)
+{
+    Reader r(bytes);
+    int64_t last_added = 0;  // a binary LRAT deletion has no leading id: it is this one
+    while (!r.done()) {
+        char kind = bytes[r.pos++];
+        if (kind != 'a' && kind != 'd') {
+            *error = "unknown step byte at offset " + std::to_string(r.pos - 1);
+            return false;
+        }
+        Step st;
+        st.deletion = kind == 'd';
+        int64_t x;
+        if (lrat && !st.deletion) {
+            if (!r.signedNumber(st.id) || st.id <= 0) return *error = "bad id", false;
+            last_added = st.id;
+        } else if (lrat)
+            st.id = last_added;
+        // The list of literals (DRAT, LRAT additions) or of deleted ids (LRAT deletions).
+        for (;;) {
+            if (!r.signedNumber(x)) return *error = "truncated step", false;
+            if (x == 0) break;
+            if (lrat && st.deletion)
+                st.ids.push_back(x);
+            else
+                st.lits.push_back((int)x);
+        }
+        if (lrat && !st.deletion)
+            for (;;) {
+                if (!r.signedNumber(x)) return *error = "truncated hints", false;
+                if (x == 0) break;
+                st.ids.push_back(x);
+            }
+        steps.push_back(st);
+    }
+    return true;
+}
+
+bool parseText(const std::string& text, bool lrat, std::vector<Step>& steps, std::string* error)
+{
+    size_t i = 0, n = text.size();
+    int line = 0;
+    while (i < n) {
+        size_t eol = text.find('\n', i);
+        if (eol == std::string::npos) eol = n;
+        std::string l = text.substr(i, eol - i);
+        i = eol + 1;
+        line++;
+        size_t k = l.find_first_not_of(" \t\r");
+        if (k == std::string::npos || l[k] == 'c') continue;
+
+        std::vector<std::string> tok;
+        size_t p = k;
+        while (p < l.size()) {
+            size_t q = l.find_first_of(" \t\r", p);
+            if (q == std::string::npos) q = l.size();
+            if (q > p) tok.push_back(l.substr(p, q - p));
+            p = l.find_first_not_of(" \t\r", q);
+            if (p == std::string::npos) break;
+        }
+        auto number = [&](const std::string& t, int64_t& v) {
+            char* end;
+            v = strtoll(t.c_str(), &end, 10);
+            return !t.empty() && *end == '\0';
+        };
+        Step st;
+        size_t t = 0;
+        const std::string where = " on line " + std::to_string(line);
+        if (lrat) {
+            if (tok.empty() || !number(tok[t++], st.id)) return *error = "missing id" + where, false;
+        }
+        if (t < tok.size() && tok[t] == "d") {
+            st.deletion = true;
+            t++;
+        }
+        int64_t v;
+        bool closed = false;
+        for (; t < tok.size(); t++) {
+            if (!number(tok[t], v)) return *error = "bad number" + where, false;
+            if (v == 0) {
+                closed = true;
+                t++;
+                break;
+            }
+            if (lrat && st.deletion)
+                st.ids.push_back(v);
+            else
+                st.lits.push_back((int)v);
+        }
+        if (!closed) return *error = "unterminated list" + where, false;
+        if (lrat && !st.deletion) {
+            closed = false;
+            for (; t < tok.size(); t++) {
+                if (!number(tok[t], v)) return *error = "bad hint" + where, false;
+                if (v == 0) {
+                    closed = true;
+                    t++;
+                    break;
+                }
+                st.ids.push_back(v);
+            }
+            if (!closed) return *error = "unterminated hints" + where, false;
+        }
+        if (t != tok.size()) return *error = "trailing text" + where, false;
+        steps.push_back(st);
+    }
+    return true;
+}
+
+//-------------------------------------------------------------------------------------------------
+// Assignment over DIMACS literals.
+
+struct Assignment {
+    std::vector<signed char> val;  // by variable: 1 true, -1 false, 0 unassigned
+    std::vector<int> trail;
+
+    void fit(int lit)
+    {
+        size_t v = (size_t)std::abs(lit);
+        if (v >= val.size()) val.resize(v + 1, 0);
+    }
+    int value(int lit) const
+    {
+        size_t v = (size_t)std::abs(lit);
+        if (v >= val.size() || val[v] == 0) return 0;
+        return lit > 0 ? val[v] : -val[v];
+    }
+    void assign(int lit)
+    {
+        fit(lit);
+        val[(size_t)std::abs(lit)] = lit > 0 ? 1 : -1;
+        trail.push_back(lit);
+    }
+    void undo(size_t to)
+    {
+        while (trail.size() > to) {
+            val[(size_t)std::abs(trail.back())] = 0;
+            trail.pop_back();
+        }
+    }
+};
+
+//-------------------------------------------------------------------------------------------------
+// Forward DRAT checking with watched literals and a top-level assignment that is rebuilt when a
+// clause it rests on is deleted.
+
+class DratChecker {
+public:
+    std::vector<std::vector<int>> cls;
+    std::vector<bool> active;
+    std::map<std::vector<int>, std::vector<int>> by_key;  // sorted literals -> clause indices
+    std::vector<std::vector<int>> watches;                 // by literal index
+    std::vector<int> reason_of;                            // by variable: clause index or -1
+    Assignment a;
+    size_t qhead = 0;
+    bool top_conflict = false;
+    bool dirty = false;
+
+    static size_t idx(int lit) { return 2 * (size_t)std::abs(lit) + (lit < 0); }
+    void fit(int lit)
+    {
+        a.fit(lit);
+        if (idx(lit) + 2 > watches.size()) watches.resize(idx(lit) + 2);
+        if ((size_t)std::abs(lit) >= reason_of.size()) reason_of.resize((size_t)std::abs(lit) + 1, -1);
+    }
+
+    static std::vector<int> key(std::vector<int> c)
+    {
+        std::sort(c.begin(), c.end());
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        return c;
+    }
+
+    void enqueue(int lit, int reason)
+    {
+        a.assign(lit);
+        reason_of[(size_t)std::abs(lit)] = reason;
+    }
+
+    // Propagates the queue; returns false on a conflict.
+    bool propagate()
+    {
+        while (qhead < a.trail.size()) {
+            int p = a.trail[qhead++];
+            std::vector<int>& ws = watches[idx(-p)];  // clauses watching the now false literal -p
+            size_t i = 0, j = 0;
+            bool conflict = false;
+            for (; i < ws.size(); i++) {
+                int ci = ws[i];
+                if (!active[ci]) continue;
+                std::vector<int>& c = cls[ci];
+                if (c[0] == -p) std::swap(c[0], c[1]);
+                if (a.value(c[0]) == 1) {
+                    ws[j++] = ci;
+                    continue;
+                }
+                size_t k = 2;
+                for (; k < c.size(); k++)
+                    if (a.value(c[k]) != -1) break;
+                if (k < c.size()) {
+                    std::swap(c[1], c[k]);
+                    watches[idx(c[1])].push_back(ci);
+                    continue;
+                }
+                ws[j++] = ci;
+                if (a.value(c[0]) == -1) {
+                    conflict = true;
+                    for (i++; i < ws.size(); i++) ws[j++] = ws[i];
+                    break;
+                }
+                enqueue(c[0], ci);
+            }
+            ws.resize(j);
+            if (conflict) return false;
+        }
+        return true;
+    }
+
+    // Puts a clause in the watch lists under the top-level assignment and propagates what it
+    // implies there.
+    void attach(int ci)
+    {
+        std::vector<int>& c = cls[ci];
+        if (c.empty()) {
+            top_conflict = true;
+            return;
+        }
+        for (int l : c) fit(l);
+        // Non-false literals first, so the watches are sound.
+        std::stable_partition(c.begin(), c.end(), [&](int l) { return a.value(l) != -1; });
+        if (c.size() >= 2) {
+            watches[idx(c[0])].push_back(ci);
+            watches[idx(c[1])].push_back(ci);
+        }
+        if (a.value(c[0]) == -1)
+            top_conflict = true;
+        else if (a.value(c[0]) == 0 && (c.size() == 1 || a.value(c[1]) == -1)) {
+            enqueue(c[0], ci);
+            if (!propagate()) top_conflict = true;
+        }
+    }
+
+    void rebuild()
+    {
+        a.undo(0);
+        qhead = 0;
+        top_conflict = false;
+        for (auto& w : watches) w.clear();
+        std::fill(reason_of.begin(), reason_of.end(), -1);
+        for (size_t ci = 0; ci < cls.size(); ci++)
+            if (active[ci]) {
+                attach((int)ci);
+                if (top_conflict) break;
+            }
+        dirty = false;
+    }
+
+    void add(const std::vector<int>& c)
+    {
+        cls.push_back(c);
+        active.push_back(true);
+        by_key[key(c)].push_back((int)cls.size() - 1);
+        if (!top_conflict) attach((int)cls.size() - 1);
+    }
+
+    // RUP: the negation of c propagates to a conflict.
+    bool rup(const std::vector<int>& c)
+    {
+        if (dirty) rebuild();
+        if (top_conflict) return true;
+        size_t mark = a.trail.size();
+        size_t q = qhead;
+        bool refuted = false;
+        for (int l : c) {
+            fit(l);
+            int v = a.value(l);
+            if (v == 1) {
+                refuted = true;
+                break;
+            }
+            if (v == 0) enqueue(-l, -1);
+        }
+        if (!refuted) refuted = !propagate();
+        a.undo(mark);
+        qhead = q;
+        return refuted;
+    }
+
+    bool remove(const std::vector<int>& c)
+    {
+        auto it = by_key.find(key(c));
+        if (it == by_key.end() || it->second.empty()) return false;
+        int ci = it->second.back();
+        it->second.pop_back();
+        active[ci] = false;
+        // A clause the top-level assignment rests on: rebuild it without the clause.
+        for (int l : cls[ci]) {
+            size_t v = (size_t)std::abs(l);
+            if (v < reason_of.size() && reason_of[v] == ci && a.value(l) == 1) dirty = true;
+        }
+        if (top_conflict) dirty = true;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool parseProof(const std::string& bytes, bool binary, bool lrat, std::vector<Step>& steps, std::string* error)
+{
+    std::string dummy;
+    if (error == nullptr) error = &dummy;
+    steps.clear();
+    return binary ? parseBinary(bytes, lrat, steps, error) : parseText(bytes, lrat, steps, error);
+}
+
+std::string textProof(const std::vector<Step>& steps, bool lrat)
+{
+    std::string out;
+    for (const Step& s : steps) {
+        if (lrat) out += std::to_string(s.id) + " ";
+        if (s.deletion) out += "d ";
+        if (lrat && s.deletion) {
+            for (int64_t x : s.ids) out += std::to_string(x) + " ";
+            out += "0\n";
+            continue;
+        }
+        for (int l : s.lits) out += std::to_string(l) + " ";
+        out += "0";
+        if (lrat) {
+            out += " ";
+            for (int64_t x : s.ids) out += std::to_string(x) + " ";
+            out += "0";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+Verdict checkDrat(const std::string& cnf, const std::string& proof, bool binary)
+{
+    Verdict v;
+    std::vector<std::vector<int>> input;
+    if (!parseCnf(cnf, input)) return v.error = "formula does not parse", v;
+    std::vector<Step> steps;
+    if (!parseProof(proof, binary, false, steps, &v.error)) return v;
+
+    DratChecker ch;
+    for (const auto& c : input) ch.add(c);
+    for (const Step& s : steps) {
+        v.steps++;
+        const std::string at = "step " + std::to_string(v.steps);
+        if (s.deletion) {
+            if (!ch.remove(s.lits)) return v.error = at + ": deleted clause is not present", v;
+        } else {
+            if (!ch.rup(s.lits)) return v.error = at + ": added clause is not RUP", v;
+            if (s.lits.empty()) v.refutes = true;
+            ch.add(s.lits);
+        }
+    }
+    v.valid = true;
+    return v;
+}
+
+Verdict checkLrat(const std::string& cnf, const std::string& proof, bool binary)
+{
+    Verdict v;
+    std::vector<std::vector<int>> input;
+    if (!parseCnf(cnf, input)) return v.error = "formula does not parse", v;
+    std::vector<Step> steps;
+    if (!parseProof(proof, binary, true, steps, &v.error)) return v;
+
+    std::unordered_map<int64_t, std::vector<int>> db;
+    for (size_t i = 0; i < input.size(); i++) db[(int64_t)i + 1] = input[i];
+    int64_t max_id = (int64_t)input.size();
+    int64_t last_added = 0;
+    Assignment a;
+
+    for (const Step& s : steps) {
+        v.steps++;
+        const std::string at = "step " + std::to_string(v.steps);
+        if (s.deletion) {
+            if (!binary && s.id != last_added) return v.error = at + ": deletion does not name the last added id", v;
+            for (int64_t id : s.ids)
+                if (db.erase(id) == 0) return v.error = at + ": deleted id " + std::to_string(id) + " is not present", v;
+            continue;
+        }
+        if (s.id <= max_id) return v.error = at + ": id " + std::to_string(s.id) + " is not fresh", v;
+        a.undo(0);
+        bool conflict = false;
+        for (int l : s.lits) {
+            int val = a.value(l);
+            if (val == 1) conflict = true;  // a tautology
+            if (val == 0) a.assign(-l);
+        }
+        for (size_t h = 0; h < s.ids.size(); h++) {
+            if (conflict) return v.error = at + ": hints after the conflict", v;
+            auto it = db.find(s.ids[h]);
+            if (s.ids[h] <= 0 || it == db.end())
+                return v.error = at + ": hint " + std::to_string(s.ids[h]) + " is not a present clause", v;
+            int unassigned = 0, last = 0;
+            for (int l : it->second) {
+                int val = a.value(l);
+                if (val == 1) return v.error = at + ": hint " + std::to_string(s.ids[h]) + " is satisfied", v;
+                if (val == 0 && l != last) unassigned++, last = l;
+            }
+            if (unassigned == 0)
+                conflict = true;
+            else if (unassigned == 1)
+                a.assign(last);
+            else
+                return v.error = at + ": hint " + std::to_string(s.ids[h]) + " is not unit", v;
+        }
+        if (!conflict) return v.error = at + ": the hints reach no conflict", v;
+        a.undo(0);
+        db[s.id] = s.lits;
+        max_id = s.id;
+        last_added = s.id;
+        if (s.lits.empty()) v.refutes = true;
+    }
+    v.valid = true;
+    return v;
+}
+
+}  // namespace prooftest
