@@ -1,15 +1,12 @@
-// Proofs of unsatisfiability. Every proof the solver writes is checked by the independent
-// checker of tests/support (forward RUP for DRAT, hints for LRAT), in both forms, over random
-// small formulas in each option setting of the differential tests, medium formulas that take
-// the search through reductions, vivification and collections, and the bundled formulas
-// through the program. The checker must reject broken proofs; the statistics with a proof
-// equal those without; the errors of the proof file end the run.
+// Proofs of unsatisfiability from the solver library. Every proof the solver writes is checked
+// by the independent checker of tests/support (forward RUP for DRAT, hints for LRAT), in both
+// forms, over random small formulas in each option setting of the differential tests and
+// medium formulas that take the search through reductions, vivification and collections; the
+// counts with a proof equal those without. The checker must reject broken proofs.
+// (tests/proof_program_test.cc runs the program on the bundled formulas.)
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,12 +58,23 @@ struct Solved {
     lbool answer;
     Counts counts;
     std::string proof;  // the file's bytes
+    int collections;
+};
+
+// Counts the collections, so that a test can tell that the ids went through one.
+struct CountingSolver : Solver {
+    int collections = 0;
+    void garbageCollect() override
+    {
+        collections++;
+        Solver::garbageCollect();
+    }
 };
 
 // Decides f as the program does, writing a proof to path unless path is empty.
 Solved solve(const Cnf& f, int config, uint64_t seed, const std::string& path, bool lrat, bool binary)
 {
-    Solver S;
+    CountingSolver S;
     configure(S, config, seed);
     Proof proof;
     if (!path.empty()) {
@@ -83,6 +91,7 @@ Solved solve(const Cnf& f, int config, uint64_t seed, const std::string& path, b
     Solved r;
     r.answer = S.simplify() ? S.solveLimited(vec<Lit>()) : l_False;
     r.counts = {S.starts, S.conflicts, S.decisions, S.propagations, S.tot_literals};
+    r.collections = S.collections;
     if (!path.empty()) {
         EXPECT_TRUE(proof.close());
         r.proof = readFile(path);
@@ -104,23 +113,26 @@ Verdict check(const std::string& cnf, const std::string& proof, const Form& form
 // Solves f in every form; each proof must check (refuting exactly when the answer is UNSAT),
 // the binary and text forms must hold the same steps, and the counts must equal those of the
 // run without a proof.
-void checkAllForms(const Cnf& f, int config, uint64_t seed, const TempDir& dir, const std::string& what)
+int checkAllForms(const Cnf& f, int config, uint64_t seed, const TempDir& dir, const std::string& what)
 {
+    int collections = 0;
     const std::string cnf = testcnf::toDimacs(f);
     const Solved plain = solve(f, config, seed, "", false, true);
     std::vector<Step> steps[4];
     for (int k = 0; k < 4; k++) {
         const Form& form = kForms[k];
         const Solved r = solve(f, config, seed, dir.file("proof"), form.lrat, form.binary);
-        ASSERT_EQ(toInt(r.answer), toInt(plain.answer)) << form.name << ", " << what;
-        ASSERT_TRUE(r.counts == plain.counts) << "counts differ with a " << form.name << " proof, " << what;
+        EXPECT_EQ(toInt(r.answer), toInt(plain.answer)) << form.name << ", " << what;
+        EXPECT_TRUE(r.counts == plain.counts) << "counts differ with a " << form.name << " proof, " << what;
         const Verdict v = check(cnf, r.proof, form);
-        ASSERT_TRUE(v.valid) << form.name << ": " << v.error << "\n" << what;
-        ASSERT_EQ(v.refutes, r.answer == l_False) << form.name << ", " << what;
-        ASSERT_TRUE(prooftest::parseProof(r.proof, form.binary, form.lrat, steps[k], nullptr));
+        EXPECT_TRUE(v.valid) << form.name << ": " << v.error << "\n" << what;
+        EXPECT_EQ(v.refutes, r.answer == l_False) << form.name << ", " << what;
+        EXPECT_TRUE(prooftest::parseProof(r.proof, form.binary, form.lrat, steps[k], nullptr));
+        collections += r.collections;
     }
-    ASSERT_EQ(prooftest::textProof(steps[0], false), prooftest::textProof(steps[1], false)) << what;
-    ASSERT_EQ(prooftest::textProof(steps[2], true), prooftest::textProof(steps[3], true)) << what;
+    EXPECT_EQ(prooftest::textProof(steps[0], false), prooftest::textProof(steps[1], false)) << what;
+    EXPECT_EQ(prooftest::textProof(steps[2], true), prooftest::textProof(steps[3], true)) << what;
+    return collections;
 }
 
 }  // namespace
@@ -141,7 +153,7 @@ TEST(Proof, RandomSmallFormulasInEveryOptionSetting)
         unsat += !testcnf::bruteForceSatisfiable(f);
         checkAllForms(f, config, seed, dir,
                       "formula " + std::to_string(i) + " (" + kConfigNames[config] + "):\n" + testcnf::toDimacs(f));
-        if (HasFatalFailure()) return;
+        if (HasFailure()) return;
     }
     EXPECT_GT(unsat, count / 4);  // the sample is not mostly satisfiable
 }
@@ -160,12 +172,14 @@ TEST(Proof, MediumFormulasInEveryOptionSetting)
         Rng rng(12);
         formulas.push_back({"random 3-SAT 60 x 330", testcnf::randomKSat(rng, 60, 330, 3)});
     }
+    int collections = 0;
     for (const auto& named : formulas)
         for (int config = 0; config < kConfigs; config++) {
             if (kSanitized && config != 4) continue;
-            checkAllForms(named.second, config, 99, dir, named.first + " (" + kConfigNames[config] + ")");
-            if (HasFatalFailure()) return;
+            collections += checkAllForms(named.second, config, 99, dir, named.first + " (" + kConfigNames[config] + ")");
+            if (HasFailure()) return;
         }
+    EXPECT_GT(collections, 0);
 }
 
 //=================================================================================================
@@ -287,142 +301,3 @@ TEST(ProofChecker, RejectsMutatedSolverProofs)
         }
 }
 
-//=================================================================================================
-// Through the program.
-
-namespace {
-
-// The statistics lines whose counts must not change (the rates and times may).
-std::string countsOf(const std::string& out)
-{
-    static const std::regex line(R"(^c (restarts|conflicts|decisions|propagations|conflict literals)\s*: \{?\s*(\d+))");
-    std::string counts;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t eol = out.find('\n', pos);
-        if (eol == std::string::npos) eol = out.size();
-        std::string l = out.substr(pos, eol - pos);
-        std::smatch m;
-        if (std::regex_search(l, m, line)) counts += m[1].str() + "=" + m[2].str() + " ";
-        pos = eol + 1;
-    }
-    return counts;
-}
-
-std::string gunzip(const std::string& path)
-{
-    gzFile g = gzopen(path.c_str(), "rb");
-    std::string out;
-    if (g == nullptr) return out;
-    char buf[65536];
-    int n;
-    while ((n = gzread(g, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-    gzclose(g);
-    return out;
-}
-
-std::vector<std::string> bundledUnsat()
-{
-    std::vector<std::string> names;
-    std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
-    std::regex row(R"((\S+)\s+UNSAT)");
-    for (std::sregex_iterator it(answers.begin(), answers.end(), row), end; it != end; ++it)
-        names.push_back((*it)[1].str());
-    return names;
-}
-
-}  // namespace
-
-TEST(ProofProgram, BundledUnsatisfiableFormulasInEveryForm)
-{
-    TempDir dir;
-    const std::vector<std::string> names = bundledUnsat();
-    ASSERT_GE(names.size(), 10u);
-    for (const std::string& name : names) {
-        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
-        if (kSanitized && (name == "add128.cnf" || name == "add64.cnf" || name == "ph6.cnf")) continue;
-        const std::string cnf = readFile(path);
-        const RunResult plain = runProgram({BRIVANE_EXE, path});
-        ASSERT_EQ(plain.status, 20) << name;
-        for (const Form& form : kForms) {
-            std::vector<std::string> args = {BRIVANE_EXE, "-proof=" + dir.file("p")};
-            if (form.lrat) args.push_back("-lrat");
-            if (!form.binary) args.push_back("-proof-text");
-            args.push_back(path);
-            const RunResult r = runProgram(args);
-            ASSERT_EQ(r.status, 20) << name << ", " << form.name << "\n" << r.out;
-            EXPECT_EQ(countsOf(r.out), countsOf(plain.out)) << name << ", " << form.name;
-            const std::string proof = readFile(dir.file("p"));
-            const Verdict v = check(cnf, proof, form);
-            ASSERT_TRUE(v.valid) << name << ", " << form.name << ": " << v.error;
-            ASSERT_TRUE(v.refutes) << name << ", " << form.name;
-
-            // The compressed proof holds the same bytes.
-            args[1] = "-proof=" + dir.file("p.gz");
-            ASSERT_EQ(runProgram(args).status, 20) << name;
-            const std::string raw = readFile(dir.file("p.gz"));
-            ASSERT_GE(raw.size(), 2u);
-            EXPECT_EQ((unsigned char)raw[0], 0x1f);
-            EXPECT_EQ((unsigned char)raw[1], 0x8b);
-            EXPECT_TRUE(gunzip(dir.file("p.gz")) == proof) << name << ", " << form.name;
-        }
-    }
-}
-
-// Without -proof the output is that of the program as it was: the help shows the new block,
-// whose lines follow all others.
-TEST(ProofProgram, HelpShowsTheProofBlockLast)
-{
-    const RunResult r = runProgram({BRIVANE_EXE, "--help"});
-    const size_t block = r.err.find("PROOF OPTIONS:");
-    ASSERT_NE(block, std::string::npos) << r.err;
-    EXPECT_LT(r.err.find("MAIN OPTIONS:"), block);
-    EXPECT_LT(block, r.err.find("HELP OPTIONS:"));
-    EXPECT_NE(r.err.find("  -proof        = <string> (default: none)\n"), std::string::npos);
-    EXPECT_NE(r.err.find("  -lrat, -no-lrat"), std::string::npos);
-    EXPECT_NE(r.err.find("  -proof-text, -no-proof-text"), std::string::npos);
-}
-
-TEST(ProofProgram, UnopenableProofFileEndsTheRunBeforeReading)
-{
-    TempDir dir;
-    const std::string bad = dir.file("missing/dir/proof");
-    // Standard input stays empty: a program that read it first would report an empty formula.
-    const RunResult r = runProgram({BRIVANE_EXE, "-proof=" + bad}, "p cnf 1 2\n1 0\n-1 0\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "c This is Brivane.\nc ERROR! Could not open proof file: " + bad + "\n");
-}
-
-TEST(ProofProgram, FailedWriteEndsTheRunWithAnError)
-{
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "needs /dev/full";
-    const std::string path = std::string(TEST_DATA_DIR) + "/cnf/ph5.cnf";
-    for (const char* form : {"-no-lrat", "-lrat"}) {
-        const RunResult r = runProgram({BRIVANE_EXE, "-proof=/dev/full", form, path});
-        EXPECT_EQ(r.status, 1) << form << "\n" << r.out;
-        EXPECT_NE(r.out.find("c ERROR! Could not write proof file: /dev/full\n"), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("s {UNSATISFIABLE}"), std::string::npos) << r.out;
-    }
-}
-
-// An interrupted run leaves the steps derived so far, all valid, without the empty clause.
-TEST(ProofProgram, InterruptedRunLeavesAWellFormedProof)
-{
-    TempDir dir;
-    writeFile(dir.file("hard.cnf"), testcnf::toDimacs(testcnf::pigeonhole(11, 10)));
-    for (bool lrat : {true, false}) {
-        std::vector<std::string> args = {BRIVANE_EXE, "-cpu-lim=1", "-proof=" + dir.file("p")};
-        if (lrat) args.push_back("-lrat");
-        args.push_back(dir.file("hard.cnf"));
-        const RunResult r = runProgram(args);
-        ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("s UNKNOWN"), std::string::npos);
-        const std::string cnf = readFile(dir.file("hard.cnf"));
-        const std::string proof = readFile(dir.file("p"));
-        EXPECT_GT(proof.size(), 1000u);
-        if (!lrat && kSanitized) continue;  // forward checking of a long DRAT proof is slow there
-        const Verdict v = lrat ? checkLrat(cnf, proof, true) : checkDrat(cnf, proof, true);
-        EXPECT_TRUE(v.valid) << v.error;
-        EXPECT_FALSE(v.refutes);
-    }
-}

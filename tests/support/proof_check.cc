@@ -211,9 +211,12 @@ struct Assignment {
 class DratChecker {
 public:
     std::vector<std::vector<int>> cls;
-    std::vector<bool> active;
+    std::vector<char> active;
     std::map<std::vector<int>, std::vector<int>> by_key;  // sorted literals -> clause indices
-    std::vector<std::vector<int>> watches;                 // by literal index
+    struct Watch {
+        int clause, blocker;  // blocker: another literal of the clause; when true, skip it
+    };
+    std::vector<std::vector<Watch>> watches;  // by literal index
     std::vector<int> reason_of;                            // by variable: clause index or -1
     Assignment a;
     size_t qhead = 0;
@@ -246,16 +249,20 @@ public:
     {
         while (qhead < a.trail.size()) {
             int p = a.trail[qhead++];
-            std::vector<int>& ws = watches[idx(-p)];  // clauses watching the now false literal -p
+            std::vector<Watch>& ws = watches[idx(-p)];  // clauses watching the now false literal -p
             size_t i = 0, j = 0;
             bool conflict = false;
             for (; i < ws.size(); i++) {
-                int ci = ws[i];
+                const int ci = ws[i].clause;
                 if (!active[ci]) continue;
+                if (a.value(ws[i].blocker) == 1) {
+                    ws[j++] = ws[i];
+                    continue;
+                }
                 std::vector<int>& c = cls[ci];
                 if (c[0] == -p) std::swap(c[0], c[1]);
                 if (a.value(c[0]) == 1) {
-                    ws[j++] = ci;
+                    ws[j++] = {ci, c[0]};
                     continue;
                 }
                 size_t k = 2;
@@ -263,10 +270,10 @@ public:
                     if (a.value(c[k]) != -1) break;
                 if (k < c.size()) {
                     std::swap(c[1], c[k]);
-                    watches[idx(c[1])].push_back(ci);
+                    watches[idx(c[1])].push_back({ci, c[0]});
                     continue;
                 }
-                ws[j++] = ci;
+                ws[j++] = {ci, c[0]};
                 if (a.value(c[0]) == -1) {
                     conflict = true;
                     for (i++; i < ws.size(); i++) ws[j++] = ws[i];
@@ -293,8 +300,8 @@ public:
         // Non-false literals first, so the watches are sound.
         std::stable_partition(c.begin(), c.end(), [&](int l) { return a.value(l) != -1; });
         if (c.size() >= 2) {
-            watches[idx(c[0])].push_back(ci);
-            watches[idx(c[1])].push_back(ci);
+            watches[idx(c[0])].push_back({ci, c[1]});
+            watches[idx(c[1])].push_back({ci, c[0]});
         }
         if (a.value(c[0]) == -1)
             top_conflict = true;
@@ -357,10 +364,17 @@ public:
         int ci = it->second.back();
         it->second.pop_back();
         active[ci] = false;
-        // A clause the top-level assignment rests on: rebuild it without the clause.
+        // A clause the top-level assignment rests on: another unit clause of the same literal
+        // takes its place, or the assignment is rebuilt without it.
         for (int l : cls[ci]) {
             size_t v = (size_t)std::abs(l);
-            if (v < reason_of.size() && reason_of[v] == ci && a.value(l) == 1) dirty = true;
+            if (v < reason_of.size() && reason_of[v] == ci && a.value(l) == 1) {
+                auto u = by_key.find(std::vector<int>{l});
+                if (u != by_key.end() && !u->second.empty())
+                    reason_of[v] = u->second.back();
+                else
+                    dirty = true;
+            }
         }
         if (top_conflict) dirty = true;
         return true;
