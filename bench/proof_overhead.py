@@ -39,10 +39,10 @@ def run(solver, args, path, timeout):
 
 
 def generate(folder):
-    """Unsatisfiable-leaning random 3-SAT (ratio 5 and more), solved in a second or a few."""
+    """Unsatisfiable random 3-SAT (clause-to-variable ratios 4.7 to 5), solved in 0.2 to 15 s."""
     os.makedirs(folder, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
-    for vars_, clauses, seed in [(150, 900, 1), (180, 1000, 2), (200, 1060, 3), (220, 1150, 4), (250, 1250, 5)]:
+    for vars_, clauses, seed in [(220, 1150, 4), (250, 1250, 5), (240, 1130, 10), (260, 1250, 6), (280, 1330, 7)]:
         out = os.path.join(folder, "r3-%d-%d-%d.cnf" % (vars_, clauses, seed))
         subprocess.run([sys.executable, os.path.join(here, "gen_random3sat.py"), "--vars", str(vars_),
                         "--clauses", str(clauses), "--seed", str(seed), "--out", out], check=True)

@@ -500,7 +500,11 @@ TEST(DriverOptions, Help)
                          "  -cpu-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n"
                          "  -mem-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n"
                          "\nOUTPUT OPTIONS:\n\n"
-                         "  -competition, -no-competition           (default: off)\n" +
+                         "  -competition, -no-competition           (default: off)\n"
+                         "\nPROOF OPTIONS:\n\n"
+                         "  -proof-text, -no-proof-text             (default: off)\n"
+                         "  -lrat, -no-lrat                         (default: off)\n\n"
+                         "  -proof        = <string> (default: none)\n" +
                          help_tail),
               std::string::npos)
         << r.err;

@@ -248,7 +248,10 @@ TEST(Options, ProgramHelpMatchesFixture)
     EXPECT_EQ(c.status, 0);
     // The program's extension options follow the designed ones, each category in its block.
     std::string expected = fixture("help.txt");
-    expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n");
+    expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n"
+                    "\nPROOF OPTIONS:\n\n  -proof-text, -no-proof-text             (default: off)\n"
+                    "  -lrat, -no-lrat                         (default: off)\n\n"
+                    "  -proof        = <string> (default: none)\n");
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }
