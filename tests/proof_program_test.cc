@@ -1,121 +1,33 @@
 // Proofs written by the program: every bundled unsatisfiable formula in all four forms, checked
 // by the independent checker of tests/support; gzip-compressed proofs hold the same bytes; the
 // printed counts equal those of the run without a proof; the help block; the errors of the
-// proof file; an interrupted run.
+// proof file; an interrupted run. (The formula with a long search: proof_long_test.cc.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <zlib.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/process.h"
 #include "support/proof_check.h"
+#include "support/proof_runs.h"
 #include "support/random_cnf.h"
 
+using prooftest::bundledUnsat;
+using prooftest::checkBundled;
 using prooftest::checkDrat;
 using prooftest::checkLrat;
-using prooftest::Step;
+using prooftest::longSearch;
 using prooftest::Verdict;
 
-namespace {
-
-struct Form {
-    bool lrat, binary;
-    const char* name;
-};
-const Form kForms[] = {{false, true, "binary DRAT"}, {false, false, "text DRAT"}, {true, true, "binary LRAT"}, {true, false, "text LRAT"}};
-
-Verdict check(const std::string& cnf, const std::string& proof, const Form& form)
-{
-    return form.lrat ? checkLrat(cnf, proof, form.binary) : checkDrat(cnf, proof, form.binary);
-}
-
-// The statistics lines whose counts must not change (the rates and times may).
-std::string countsOf(const std::string& out)
-{
-    static const std::regex line(R"(^c (restarts|conflicts|decisions|propagations|conflict literals)\s*: \{?\s*(\d+))");
-    std::string counts;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t eol = out.find('\n', pos);
-        if (eol == std::string::npos) eol = out.size();
-        std::string l = out.substr(pos, eol - pos);
-        std::smatch m;
-        if (std::regex_search(l, m, line)) counts += m[1].str() + "=" + m[2].str() + " ";
-        pos = eol + 1;
-    }
-    return counts;
-}
-
-std::string gunzip(const std::string& path)
-{
-    gzFile g = gzopen(path.c_str(), "rb");
-    std::string out;
-    if (g == nullptr) return out;
-    char buf[65536];
-    int n;
-    while ((n = gzread(g, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-    gzclose(g);
-    return out;
-}
-
-std::vector<std::string> bundledUnsat()
-{
-    std::vector<std::string> names;
-    std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
-    std::regex row(R"((\S+)\s+UNSAT)");
-    for (std::sregex_iterator it(answers.begin(), answers.end(), row), end; it != end; ++it)
-        names.push_back((*it)[1].str());
-    return names;
-}
-
-}  // namespace
-
-// A formula whose search is long (many conflicts) is checked in the two binary forms only, and
-// not compressed: the text forms and compression are covered by the others.
 TEST(ProofProgram, BundledUnsatisfiableFormulasInEveryForm)
 {
     TempDir dir;
     const std::vector<std::string> names = bundledUnsat();
     ASSERT_GE(names.size(), 10u);
-    for (const std::string& name : names) {
-        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
-        const std::string cnf = readFile(path);
-        const RunResult plain = runProgram({BRIVANE_EXE, path});
-        ASSERT_EQ(plain.status, 20) << name;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(plain.out, m, std::regex(R"(c conflicts\s*: \{(\d+))"))) << plain.out;
-        const bool long_search = std::stol(m[1].str()) > 20000;
-        if (long_search && kSanitized) continue;
-
-        for (const Form& form : kForms) {
-            if (long_search && !form.binary) continue;
-            std::vector<std::string> args = {BRIVANE_EXE, "-proof=" + dir.file("p")};
-            if (form.lrat) args.push_back("-lrat");
-            if (!form.binary) args.push_back("-proof-text");
-            args.push_back(path);
-            const RunResult r = runProgram(args);
-            ASSERT_EQ(r.status, 20) << name << ", " << form.name << "\n" << r.out;
-            EXPECT_EQ(countsOf(r.out), countsOf(plain.out)) << name << ", " << form.name;
-            const std::string proof = readFile(dir.file("p"));
-            const Verdict v = check(cnf, proof, form);
-            EXPECT_TRUE(v.valid) << name << ", " << form.name << ": " << v.error;
-            EXPECT_TRUE(v.refutes) << name << ", " << form.name;
-            if (long_search) continue;
-
-            // The compressed proof holds the same bytes.
-            args[1] = "-proof=" + dir.file("p.gz");
-            ASSERT_EQ(runProgram(args).status, 20) << name;
-            const std::string raw = readFile(dir.file("p.gz"));
-            ASSERT_GE(raw.size(), 2u);
-            EXPECT_EQ((unsigned char)raw[0], 0x1f);
-            EXPECT_EQ((unsigned char)raw[1], 0x8b);
-            EXPECT_TRUE(gunzip(dir.file("p.gz")) == proof) << name << ", " << form.name;
-        }
-    }
+    for (const std::string& name : names)
+        if (!longSearch(name)) checkBundled(name, dir);
 }
 
 // Without -proof the output is that of the program as it was: the help shows the new block,
@@ -142,15 +54,20 @@ TEST(ProofProgram, UnopenableProofFileEndsTheRunBeforeReading)
     EXPECT_EQ(r.out, "c This is Brivane.\nc ERROR! Could not open proof file: " + bad + "\n");
 }
 
+// A short proof fails when it is closed, a long one (over the buffer's size) during the search.
 TEST(ProofProgram, FailedWriteEndsTheRunWithAnError)
 {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "needs /dev/full";
-    const std::string path = std::string(TEST_DATA_DIR) + "/cnf/ph5.cnf";
-    for (const char* form : {"-no-lrat", "-lrat"}) {
-        const RunResult r = runProgram({BRIVANE_EXE, "-proof=/dev/full", form, path});
-        EXPECT_EQ(r.status, 1) << form << "\n" << r.out;
-        EXPECT_NE(r.out.find("c ERROR! Could not write proof file: /dev/full\n"), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("s {UNSATISFIABLE}"), std::string::npos) << r.out;
+    for (const char* name : {"ph5.cnf", "prime4294967297.cnf"}) {
+        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
+        for (const char* form : {"-no-lrat", "-lrat"}) {
+            const RunResult r = runProgram({BRIVANE_EXE, "-proof=/dev/full", form, path});
+            EXPECT_EQ(r.status, 1) << name << " " << form << "\n" << r.out;
+            const std::string error = "c ERROR! Could not write proof file: /dev/full\n";
+            ASSERT_GE(r.out.size(), error.size()) << r.out;
+            EXPECT_EQ(r.out.substr(r.out.size() - error.size()), error) << r.out;
+            EXPECT_EQ(r.out.find("s {UNSATISFIABLE}"), std::string::npos) << r.out;
+        }
     }
 }
 

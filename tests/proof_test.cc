@@ -20,8 +20,11 @@
 using namespace Ostrel;
 using prooftest::checkDrat;
 using prooftest::checkLrat;
+using prooftest::kForms;
+using prooftest::Form;
 using prooftest::Step;
 using prooftest::Verdict;
+using prooftest::check;
 using testcnf::Cnf;
 using testcnf::Rng;
 
@@ -97,17 +100,6 @@ Solved solve(const Cnf& f, int config, uint64_t seed, const std::string& path, b
         r.proof = readFile(path);
     }
     return r;
-}
-
-struct Form {
-    bool lrat, binary;
-    const char* name;
-};
-const Form kForms[] = {{false, true, "binary DRAT"}, {false, false, "text DRAT"}, {true, true, "binary LRAT"}, {true, false, "text LRAT"}};
-
-Verdict check(const std::string& cnf, const std::string& proof, const Form& form)
-{
-    return form.lrat ? checkLrat(cnf, proof, form.binary) : checkDrat(cnf, proof, form.binary);
 }
 
 // Solves f in every form; each proof must check (refuting exactly when the answer is UNSAT),

@@ -206,30 +206,38 @@ struct Assignment {
 
 //-------------------------------------------------------------------------------------------------
 // Forward DRAT checking with watched literals and a top-level assignment that is rebuilt when a
-// clause it rests on is deleted.
+// clause it rests on is deleted. The literals of all clauses sit in one array.
 
 class DratChecker {
 public:
-    std::vector<std::vector<int>> cls;
-    std::vector<char> active;
+    std::vector<int> mem;                // literals of all clauses, one after the other
+    std::vector<size_t> start;           // by clause
+    std::vector<int> len;                // by clause
+    std::vector<char> active;            // by clause
     std::map<std::vector<int>, std::vector<int>> by_key;  // sorted literals -> clause indices
     struct Watch {
         int clause, blocker;  // blocker: another literal of the clause; when true, skip it
     };
     std::vector<std::vector<Watch>> watches;  // by literal index
-    std::vector<int> reason_of;                            // by variable: clause index or -1
-    Assignment a;
+    std::vector<signed char> val;             // by literal index: 1 true, -1 false, 0 unassigned
+    std::vector<int> reason_of;               // by variable: clause index or -1
+    std::vector<int> trail;
     size_t qhead = 0;
     bool top_conflict = false;
     bool dirty = false;
 
     static size_t idx(int lit) { return 2 * (size_t)std::abs(lit) + (lit < 0); }
+    int value(int lit) const { return val[idx(lit)]; }
     void fit(int lit)
     {
-        a.fit(lit);
-        if (idx(lit) + 2 > watches.size()) watches.resize(idx(lit) + 2);
-        if ((size_t)std::abs(lit) >= reason_of.size()) reason_of.resize((size_t)std::abs(lit) + 1, -1);
+        size_t v = (size_t)std::abs(lit);
+        if (2 * v + 2 > val.size()) {
+            val.resize(2 * v + 2, 0);
+            watches.resize(2 * v + 2);
+            reason_of.resize(v + 1, -1);
+        }
     }
+    int* lits(int ci) { return &mem[start[ci]]; }
 
     static std::vector<int> key(std::vector<int> c)
     {
@@ -240,41 +248,52 @@ public:
 
     void enqueue(int lit, int reason)
     {
-        a.assign(lit);
+        val[idx(lit)] = 1;
+        val[idx(-lit)] = -1;
+        trail.push_back(lit);
         reason_of[(size_t)std::abs(lit)] = reason;
+    }
+    void undo(size_t to)
+    {
+        while (trail.size() > to) {
+            int l = trail.back();
+            val[idx(l)] = val[idx(-l)] = 0;
+            trail.pop_back();
+        }
     }
 
     // Propagates the queue; returns false on a conflict.
     bool propagate()
     {
-        while (qhead < a.trail.size()) {
-            int p = a.trail[qhead++];
+        while (qhead < trail.size()) {
+            int p = trail[qhead++];
             std::vector<Watch>& ws = watches[idx(-p)];  // clauses watching the now false literal -p
             size_t i = 0, j = 0;
             bool conflict = false;
             for (; i < ws.size(); i++) {
                 const int ci = ws[i].clause;
                 if (!active[ci]) continue;
-                if (a.value(ws[i].blocker) == 1) {
+                if (value(ws[i].blocker) == 1) {
                     ws[j++] = ws[i];
                     continue;
                 }
-                std::vector<int>& c = cls[ci];
+                int* c = lits(ci);
+                const int n = len[ci];
                 if (c[0] == -p) std::swap(c[0], c[1]);
-                if (a.value(c[0]) == 1) {
+                if (value(c[0]) == 1) {
                     ws[j++] = {ci, c[0]};
                     continue;
                 }
-                size_t k = 2;
-                for (; k < c.size(); k++)
-                    if (a.value(c[k]) != -1) break;
-                if (k < c.size()) {
+                int k = 2;
+                for (; k < n; k++)
+                    if (value(c[k]) != -1) break;
+                if (k < n) {
                     std::swap(c[1], c[k]);
                     watches[idx(c[1])].push_back({ci, c[0]});
                     continue;
                 }
                 ws[j++] = {ci, c[0]};
-                if (a.value(c[0]) == -1) {
+                if (value(c[0]) == -1) {
                     conflict = true;
                     for (i++; i < ws.size(); i++) ws[j++] = ws[i];
                     break;
@@ -291,21 +310,21 @@ public:
     // implies there.
     void attach(int ci)
     {
-        std::vector<int>& c = cls[ci];
-        if (c.empty()) {
+        const int n = len[ci];
+        if (n == 0) {
             top_conflict = true;
             return;
         }
-        for (int l : c) fit(l);
+        int* c = lits(ci);
         // Non-false literals first, so the watches are sound.
-        std::stable_partition(c.begin(), c.end(), [&](int l) { return a.value(l) != -1; });
-        if (c.size() >= 2) {
+        std::stable_partition(c, c + n, [&](int l) { return value(l) != -1; });
+        if (n >= 2) {
             watches[idx(c[0])].push_back({ci, c[1]});
             watches[idx(c[1])].push_back({ci, c[0]});
         }
-        if (a.value(c[0]) == -1)
+        if (value(c[0]) == -1)
             top_conflict = true;
-        else if (a.value(c[0]) == 0 && (c.size() == 1 || a.value(c[1]) == -1)) {
+        else if (value(c[0]) == 0 && (n == 1 || value(c[1]) == -1)) {
             enqueue(c[0], ci);
             if (!propagate()) top_conflict = true;
         }
@@ -313,12 +332,12 @@ public:
 
     void rebuild()
     {
-        a.undo(0);
+        undo(0);
         qhead = 0;
         top_conflict = false;
         for (auto& w : watches) w.clear();
         std::fill(reason_of.begin(), reason_of.end(), -1);
-        for (size_t ci = 0; ci < cls.size(); ci++)
+        for (size_t ci = 0; ci < len.size(); ci++)
             if (active[ci]) {
                 attach((int)ci);
                 if (top_conflict) break;
@@ -328,10 +347,13 @@ public:
 
     void add(const std::vector<int>& c)
     {
-        cls.push_back(c);
-        active.push_back(true);
-        by_key[key(c)].push_back((int)cls.size() - 1);
-        if (!top_conflict) attach((int)cls.size() - 1);
+        for (int l : c) fit(l);
+        start.push_back(mem.size());
+        len.push_back((int)c.size());
+        mem.insert(mem.end(), c.begin(), c.end());
+        active.push_back(1);
+        by_key[key(c)].push_back((int)len.size() - 1);
+        if (!top_conflict) attach((int)len.size() - 1);
     }
 
     // RUP: the negation of c propagates to a conflict.
@@ -339,12 +361,12 @@ public:
     {
         if (dirty) rebuild();
         if (top_conflict) return true;
-        size_t mark = a.trail.size();
+        for (int l : c) fit(l);
+        size_t mark = trail.size();
         size_t q = qhead;
         bool refuted = false;
         for (int l : c) {
-            fit(l);
-            int v = a.value(l);
+            int v = value(l);
             if (v == 1) {
                 refuted = true;
                 break;
@@ -352,7 +374,7 @@ public:
             if (v == 0) enqueue(-l, -1);
         }
         if (!refuted) refuted = !propagate();
-        a.undo(mark);
+        undo(mark);
         qhead = q;
         return refuted;
     }
@@ -363,12 +385,13 @@ public:
         if (it == by_key.end() || it->second.empty()) return false;
         int ci = it->second.back();
         it->second.pop_back();
-        active[ci] = false;
+        active[ci] = 0;
         // A clause the top-level assignment rests on: another unit clause of the same literal
         // takes its place, or the assignment is rebuilt without it.
-        for (int l : cls[ci]) {
+        for (int k = 0; k < len[ci]; k++) {
+            int l = lits(ci)[k];
             size_t v = (size_t)std::abs(l);
-            if (v < reason_of.size() && reason_of[v] == ci && a.value(l) == 1) {
+            if (reason_of[v] == ci && value(l) == 1) {
                 auto u = by_key.find(std::vector<int>{l});
                 if (u != by_key.end() && !u->second.empty())
                     reason_of[v] = u->second.back();
@@ -497,6 +520,14 @@ Verdict checkLrat(const std::string& cnf, const std::string& proof, bool binary)
     }
     v.valid = true;
     return v;
+}
+
+const Form kForms[4] = {
+    {false, true, "binary DRAT"}, {false, false, "text DRAT"}, {true, true, "binary LRAT"}, {true, false, "text LRAT"}};
+
+Verdict check(const std::string& cnf, const std::string& proof, const Form& form)
+{
+    return form.lrat ? checkLrat(cnf, proof, form.binary) : checkDrat(cnf, proof, form.binary);
 }
 
 }  // namespace prooftest

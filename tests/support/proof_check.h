@@ -38,6 +38,14 @@ std::string textProof(const std::vector<Step>& steps, bool lrat);
 Verdict checkDrat(const std::string& cnf, const std::string& proof, bool binary);
 Verdict checkLrat(const std::string& cnf, const std::string& proof, bool binary);
 
+// The four forms a proof can take, and the check of each.
+struct Form {
+    bool lrat, binary;
+    const char* name;
+};
+extern const Form kForms[4];
+Verdict check(const std::string& cnf, const std::string& proof, const Form& form);
+
 }  // namespace prooftest
 
 #endif
