@@ -1,5 +1,7 @@
 // Distance-guided bumping: during the early part of the search the decisions come from a score
 // that favours variables far from the conflict in the implication graph.
+#include <cmath>
+
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -110,10 +112,11 @@ bool Solver::collectFirstUIP(CRef confl)
     return true;
 }
 
-// Multiplies every distance activity by 1e-100. Only the non-zero ones can change, and once
-// increments pass the rescale threshold every bump rescales: then the activities fall to exactly
-// 0 within a few rescales, and the list of the non-zero ones is short even on formulas with
-// millions of variables. While many activities are non-zero a pass over all of them is cheaper
+// Multiplies every distance activity by 1e-100. Only the finite non-zero ones can change (0 and
+// infinity stay what they are), and these are listed. Once increments pass the rescale threshold
+// every bump rescales; then the activities fall to exactly 0 within a few rescales or, once the
+// increments themselves overflow, become infinite, so the list is short even on formulas with
+// millions of variables. While many activities can change, a pass over all of them is cheaper
 // than keeping the list; every eighth such pass counts them, and the list is rebuilt once they
 // are few.
 void Solver::rescaleDistance()
@@ -127,11 +130,11 @@ void Solver::rescaleDistance()
         const int n = nVars();
         for (Var v = 0; v < n; v++) act[v] *= 1e-100;
         if ((++dist_dense_passes & 7) != 0) return;
-        int nonzero = 0;
-        for (Var v = 0; v < n; v++) nonzero += act[v] != 0;
-        if (nonzero <= n / 16) {
+        int changing = 0;
+        for (Var v = 0; v < n; v++) changing += act[v] != 0 && std::isfinite(act[v]);
+        if (changing <= n / 16) {
             for (Var v = 0; v < n; v++)
-                if (act[v] != 0) dist_live.push(v);
+                if (act[v] != 0 && std::isfinite(act[v])) dist_live.push(v);
             dist_dense = false;
         }
         return;
@@ -139,26 +142,24 @@ void Solver::rescaleDistance()
     int j = 0;
     for (int i = 0; i < dist_live.size(); i++) {
         Var v = dist_live[i];
-        if ((activity_distance[v] *= 1e-100) != 0) dist_live[j++] = v;
+        double a = activity_distance[v] *= 1e-100;
+        if (a != 0 && !std::isinf(a)) dist_live[j++] = v;
     }
     dist_live.shrink(dist_live.size() - j);
 }
 
-// Sets an activity directly (tests, or a caller restoring scores), keeping the list of non-zero
-// activities exact.
+// Sets an activity directly (tests, or a caller restoring scores), keeping the list exact.
 void Solver::setDistanceActivity(Var v, double a)
 {
-    bool listed = !dist_dense && activity_distance[v] != 0;
     activity_distance[v] = a;
     if (dist_dense) return;
-    if (!listed && a != 0)
-        dist_live.push(v);
-    else if (listed && a == 0) {
-        int k = 0;
-        while (dist_live[k] != v) k++;
-        dist_live[k] = dist_live.last();
-        dist_live.pop();
-    }
+    for (int k = 0; k < dist_live.size(); k++)
+        if (dist_live[k] == v) {
+            dist_live[k] = dist_live.last();
+            dist_live.pop();
+            break;
+        }
+    if (a != 0 && std::isfinite(a)) dist_live.push(v);
 }
 
 }  // namespace Ostrel

@@ -232,8 +232,9 @@ public:
     // The learnt clause of the current conflict, kept so that search allocates it only once.
     vec<Lit> search_learnt;
 
-    // The variables whose distance activity is not 0, in no particular order, unless dist_dense:
-    // a rescale only has to multiply these, and drops those it takes to exactly 0.
+    // Unless dist_dense, every variable whose distance activity is finite and not 0 (and maybe a
+    // few just made infinite), once each, in no particular order: a rescale only has to multiply
+    // these, and drops those it takes to exactly 0.
     vec<Var> dist_live;
     bool dist_dense;
     unsigned dist_dense_passes;

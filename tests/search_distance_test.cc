@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/Solver.h"
@@ -143,8 +144,8 @@ TEST(Distance, InterruptSkipsTheBumps)
     expectCleanScratch(S);
 }
 
-// A rescale multiplies only the non-zero activities and drops those it takes to exactly 0, or,
-// while many are non-zero, passes over all of them; either way the values are the ones that
+// A rescale multiplies only the finite non-zero activities and drops those it takes to exactly 0,
+// or, while many are non-zero, passes over all of them; either way the values are the ones that
 // multiplying every variable gives, also after bumps from 0 and direct settings in between.
 TEST(Distance, RescaleOfTheNonZeroActivitiesEqualsRescaleOfAll)
 {
@@ -160,7 +161,7 @@ TEST(Distance, RescaleOfTheNonZeroActivitiesEqualsRescaleOfAll)
         for (int v = 0; v < n; v++) ASSERT_EQ(S.activity_distance[v], all[v]) << "var " << v << " after " << k;
         if (!S.dist_dense) {
             int nonzero = 0;
-            for (double a : all) nonzero += a != 0;
+            for (double a : all) nonzero += a != 0 && std::isfinite(a);
             ASSERT_EQ(S.dist_live.size(), nonzero) << "after " << k;
         }
     };
@@ -173,6 +174,7 @@ TEST(Distance, RescaleOfTheNonZeroActivitiesEqualsRescaleOfAll)
         for (double& a : all) a *= 1e-100;
         if (k == 2) set(3, 2.5e250);  // a bump from 0
         if (k == 3) set(2, 0.0);
+        if (k == 4) set(4, INFINITY);  // an overflowed bump: no rescale changes it
         check(k);
         EXPECT_FALSE(S.dist_dense);
     }
