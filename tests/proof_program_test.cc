@@ -75,7 +75,9 @@ TEST(ProofProgram, FailedWriteEndsTheRunWithAnError)
 TEST(ProofProgram, InterruptedRunLeavesAWellFormedProof)
 {
     TempDir dir;
-    writeFile(dir.file("hard.cnf"), testcnf::toDimacs(testcnf::pigeonhole(11, 10)));
+    // Random 3-SAT at the threshold: far beyond one second of search.
+    testcnf::Rng rng(5);
+    writeFile(dir.file("hard.cnf"), testcnf::toDimacs(testcnf::randomKSat(rng, 700, 2982, 3)));
     for (bool lrat : {true, false}) {
         std::vector<std::string> args = {BRIVANE_EXE, "-cpu-lim=1", "-proof=" + dir.file("p")};
         if (lrat) args.push_back("-lrat");
