@@ -219,7 +219,7 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
 bool Solver::binResMinimize(vec<Lit>& out_learnt)
 {
     // Preparation: remember which false variables we have in 'out_learnt'.
-    counter++;
+    nextStamp();
     for (int i = 1; i < out_learnt.size(); i++) seen2[var(out_learnt[i])] = counter;
 
     // Get the list of binary clauses containing 'out_learnt[0]'.

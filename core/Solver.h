@@ -207,8 +207,11 @@ public:
     vec<Lit> analyze_stack;
     vec<Lit> analyze_toclear;
     vec<Lit> add_tmp;
-    vec<uint64_t> seen2;
-    uint64_t counter;
+    // Stamps of the LBD counts (by level) and of binary minimisation (by variable): an entry
+    // is marked when it equals counter. 32 bits halve the array (it is as long as the formula
+    // has variables); when counter wraps, every stamp is cleared first (nextStamp).
+    vec<uint32_t> seen2;
+    uint32_t counter;
 
     std::atomic<bool> asynch_interrupt;
 
@@ -345,6 +348,7 @@ public:
     int computeLBD(const V& c);
     template <class V>
     int computeLBD2(const V& c, int& max);
+    inline void nextStamp();
     void claBumpActivity(Clause& c);
 
     //---------------------------------------------------------------------------------------------
@@ -428,12 +432,21 @@ public:
 //-------------------------------------------------------------------------------------------------
 // The two LBD counts: distinct non-zero levels, stamped in seen2 so nothing needs clearing.
 
+// Advances counter to a value that no entry of seen2 holds.
+inline void Solver::nextStamp()
+{
+    if (++counter == 0) {
+        for (int i = 0; i < seen2.size(); i++) seen2[i] = 0;
+        counter = 1;
+    }
+}
+
 template <class V>
 inline int Solver::computeLBD(const V& c)
 {
     int lbd = 0;
 
-    counter++;
+    nextStamp();
     for (int i = 0; i < c.size(); i++) {
         int l = level(var(c[i]));
         if (l != 0 && seen2[l] != counter) {
@@ -451,7 +464,7 @@ inline int Solver::computeLBD2(const V& c, int& max)
     int lbd = 0;
     max = 0;
 
-    counter++;
+    nextStamp();
     for (int i = 0; i < c.size(); i++) {
         int l = level(var(c[i]));
         if (l > max) max = l;

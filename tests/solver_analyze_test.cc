@@ -339,3 +339,21 @@ TEST(SolverAnalyze, ClauseActivityRescaleTouchesOnlyTheLocalTier)
 }
 
 }  // namespace
+
+// The LBD stamps are 32 bits wide. Level 2 holds stamp 1, as if written 2^32 stamps ago: when
+// the counter wraps to that value again, the stale stamp must not hide the level (levels 1,
+// 2, 3 with one repeat: LBD 3, before, at and after the wrap).
+TEST(SolverAnalyze, LbdCountSurvivesTheStampWrap)
+{
+    Solver S;
+    ensureVars(S, 4);
+    for (int d = 1; d <= 4; d++) decide(S, d);
+    vec<Lit> c;
+    for (int d : {-1, -2, -3, -3}) c.push(L(d));
+
+    S.counter = UINT32_MAX - 1;
+    EXPECT_EQ(S.computeLBD(c), 3);
+    S.seen2[2] = 1;
+    for (int round = 0; round < 3; round++) EXPECT_EQ(S.computeLBD(c), 3) << "round " << round;
+    EXPECT_EQ(S.counter, 3u);
+}
