@@ -17,33 +17,50 @@ class Heap {
     static inline int right(int i) { return (i + 1) * 2; }
     static inline int parent(int i) { return (i - 1) >> 1; }
 
+    // Both walks keep the moving element and the child or parent they compare it with in
+    // registers, and work on raw arrays: a store through the vec could otherwise alias its
+    // size and data fields and force them to be reloaded every step.
     void percolateUp(int i)
     {
-        int x = heap[i];
-        int p = parent(i);
-
-        while (i != 0 && lt(x, heap[p])) {
-            heap[i] = heap[p];
-            indices[heap[p]] = i;
+        int* h = heap;
+        int* ix = indices;
+        const int x = h[i];
+        while (i != 0) {
+            const int p = parent(i);
+            const int y = h[p];
+            if (!lt(x, y)) break;
+            h[i] = y;
+            ix[y] = i;
             i = p;
-            p = parent(p);
         }
-        heap[i] = x;
-        indices[x] = i;
+        h[i] = x;
+        ix[x] = i;
     }
 
     void percolateDown(int i)
     {
-        int x = heap[i];
-        while (left(i) < heap.size()) {
-            int child = right(i) < heap.size() && lt(heap[right(i)], heap[left(i)]) ? right(i) : left(i);
-            if (!lt(heap[child], x)) break;
-            heap[i] = heap[child];
-            indices[heap[i]] = i;
-            i = child;
+        int* h = heap;
+        int* ix = indices;
+        const int n = heap.size();
+        const int x = h[i];
+        for (;;) {
+            int c = left(i);
+            if (c >= n) break;
+            int y = h[c];
+            if (c + 1 < n) {
+                const int z = h[c + 1];
+                if (lt(z, y)) {
+                    c++;
+                    y = z;
+                }
+            }
+            if (!lt(y, x)) break;
+            h[i] = y;
+            ix[y] = i;
+            i = c;
         }
-        heap[i] = x;
-        indices[x] = i;
+        h[i] = x;
+        ix[x] = i;
     }
 
 public:
