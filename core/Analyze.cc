@@ -41,37 +41,48 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 {
     int pathC = 0;
     Lit p = lit_Undef;
+    // Nothing below moves these arrays; held as raw pointers they are not reloaded after each
+    // byte store into 'seen'.
+    char* const marks = seen;
+    const VarData* const vd = vardata;
+    const lbool* const vals = assigns;
+    uint32_t* const arena = ca.base();
+    const Lit* const tr = trail;
 
     // Generate conflict clause:
     out_learnt.push();  // (leave room for the asserting literal)
     int index = trail.size() - 1;
-    int nDecisionLevel = level(var(ca[confl][0]));
+    int nDecisionLevel = vd[var(ca[confl][0])].level;
 
     do {
         assert(confl != CRef_Undef);  // (otherwise should be UIP)
-        Clause& c = ca[confl];
+        Clause& c = *reinterpret_cast<Clause*>(arena + confl);
+        Lit* const lits = &c[0];
+        const int sz = c.size();
 
         // For binary clauses, we don't rearrange literals in propagate(), so check and make sure
         // that the true literal is placed at the first position.
-        if (p != lit_Undef && c.size() == 2 && value(c[0]) == l_False) {
-            assert(value(c[1]) == l_True);
-            Lit tmp = c[0];
-            c[0] = c[1], c[1] = tmp;
+        if (p != lit_Undef && sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+            assert(value(lits[1]) == l_True);
+            Lit tmp = lits[0];
+            lits[0] = lits[1], lits[1] = tmp;
         }
 
         if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
 
-        for (int j = (p == lit_Undef) ? 0 : 1; j < c.size(); j++) {
-            Lit q = c[j];
+        for (int j = (p == lit_Undef) ? 0 : 1; j < sz; j++) {
+            const Lit q = lits[j];
+            const Var v = var(q);
+            const int lv = vd[v].level;
 
-            if (!seen[var(q)] && level(var(q)) > 0) {
+            if (!marks[v] && lv > 0) {
                 if (VSIDS) {
-                    varBumpActivity(var(q), .5);
+                    varBumpActivity(v, .5);
                     add_tmp.push(q);
                 } else
-                    conflicted[var(q)]++;
-                seen[var(q)] = 1;
-                if (level(var(q)) >= nDecisionLevel) {
+                    conflicted[v]++;
+                marks[v] = 1;
+                if (lv >= nDecisionLevel) {
                     pathC++;
                 } else
                     out_learnt.push(q);
@@ -80,13 +91,13 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
         // Select next clause to look at:
         do {
-            while (!seen[var(trail[index--])])
+            while (!marks[var(tr[index--])])
                 ;
-            p = trail[index + 1];
-        } while (level(var(p)) < nDecisionLevel);
+            p = tr[index + 1];
+        } while (vd[var(p)].level < nDecisionLevel);
 
-        confl = reason(var(p));
-        seen[var(p)] = 0;
+        confl = vd[var(p)].reason;
+        marks[var(p)] = 0;
         pathC--;
 
     } while (pathC > 0);
@@ -177,33 +188,44 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
 // Check if 'p' can be removed: it is implied by literals already marked in 'seen'.
 // 'abstract_levels' is used to abort early if the algorithm is visiting literals at levels
-// that cannot be removed later.
+// that cannot be removed later. The arrays it reads are taken as raw pointers once: the byte
+// stores into 'seen' could alias every vector's fields and force them to be reloaded.
 bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
 {
+    char* const marks = seen;
+    const VarData* const vd = vardata;
+    const lbool* const vals = assigns;
+    uint32_t* const arena = ca.base();
+
     analyze_stack.clear();
     analyze_stack.push(p);
-    int top = analyze_toclear.size();
+    const int top = analyze_toclear.size();
     while (analyze_stack.size() > 0) {
-        assert(reason(var(analyze_stack.last())) != CRef_Undef);
-        Clause& c = ca[reason(var(analyze_stack.last()))];
+        const CRef r = vd[var(analyze_stack.last())].reason;
+        assert(r != CRef_Undef);
+        Clause& c = *reinterpret_cast<Clause*>(arena + r);
         analyze_stack.pop();
+        Lit* const lits = &c[0];
+        const int sz = c.size();
 
         // Special handling for binary clauses like in 'analyze()'.
-        if (c.size() == 2 && value(c[0]) == l_False) {
-            assert(value(c[1]) == l_True);
-            Lit tmp = c[0];
-            c[0] = c[1], c[1] = tmp;
+        if (sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+            assert(value(lits[1]) == l_True);
+            Lit tmp = lits[0];
+            lits[0] = lits[1], lits[1] = tmp;
         }
 
-        for (int i = 1; i < c.size(); i++) {
-            Lit l = c[i];
-            if (!seen[var(l)] && level(var(l)) > 0) {
-                if (reason(var(l)) != CRef_Undef && (abstractLevel(var(l)) & abstract_levels) != 0) {
-                    seen[var(l)] = 1;
+        for (int i = 1; i < sz; i++) {
+            const Lit l = lits[i];
+            const Var v = var(l);
+            if (!marks[v] && vd[v].level > 0) {
+                if (vd[v].reason != CRef_Undef && ((1u << (vd[v].level & 31)) & abstract_levels) != 0) {
+                    marks[v] = 1;
                     analyze_stack.push(l);
                     analyze_toclear.push(l);
                 } else {
-                    for (int j = top; j < analyze_toclear.size(); j++) seen[var(analyze_toclear[j])] = 0;
+                    const Lit* tc = analyze_toclear;
+                    for (int j = top; j < analyze_toclear.size(); j++) marks[var(tc[j])] = 0;
                     analyze_toclear.shrink(analyze_toclear.size() - top);
                     return false;
                 }

@@ -20,55 +20,70 @@ bool Solver::collectFirstUIP(CRef confl)
     involved_lits.clear();
     int max_level = 1;
     int marked = 0;  // marked variables not yet met on the trail
-    Clause& c = ca[confl];
+    // Raw pointers, read once: nothing here moves these arrays, and the byte stores into
+    // 'seen' would otherwise force every vector's fields to be reloaded.
+    char* const marks = seen;
+    const VarData* const vd = vardata;
+    const lbool* const vals = assigns;
+    uint32_t* const arena = ca.base();
+    int* const ilev = var_iLevel_tmp;
+    int* const paths = pathCs;
+    const int* const lim_of = trail_lim;
+    const Lit* const tr = trail;
+
+    Clause& c = *reinterpret_cast<Clause*>(arena + confl);
     int minLevel = decisionLevel();
     for (int i = 0; i < c.size(); i++) {
         Var v = var(c[i]);
-        if (level(v) > 0) {
-            seen[v] = 1;
-            var_iLevel_tmp[v] = 1;
-            pathCs[level(v)]++;
+        const int lv = vd[v].level;
+        if (lv > 0) {
+            marks[v] = 1;
+            ilev[v] = 1;
+            paths[lv]++;
             marked++;
-            if (minLevel > level(v)) {
-                minLevel = level(v);
+            if (minLevel > lv) {
+                minLevel = lv;
                 assert(minLevel > 0);
             }
         }
     }
 
-    int limit = trail_lim[minLevel - 1];
+    int limit = lim_of[minLevel - 1];
     for (int i = trail.size() - 1; i >= limit; i--) {
-        Lit p = trail[i];
+        Lit p = tr[i];
         Var v = var(p);
-        if (seen[v]) {
-            int currentDecLevel = level(v);
-            seen[v] = 0;
+        if (marks[v]) {
+            int currentDecLevel = vd[v].level;
+            marks[v] = 0;
             marked--;
-            if (--pathCs[currentDecLevel] != 0) {
-                Clause& rc = ca[reason(v)];
-                int reasonVarLevel = var_iLevel_tmp[v] + 1;
+            if (--paths[currentDecLevel] != 0) {
+                Clause& rc = *reinterpret_cast<Clause*>(arena + vd[v].reason);
+                Lit* const lits = &rc[0];
+                const int sz = rc.size();
+                int reasonVarLevel = ilev[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
-                if (rc.size() == 2 && value(rc[0]) == l_False) {
+                if (sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
                     // Special case for binary clauses: the implied literal goes first.
-                    assert(value(rc[1]) != l_False);
-                    Lit tmp = rc[0];
-                    rc[0] = rc[1], rc[1] = tmp;
+                    assert(value(lits[1]) != l_False);
+                    Lit tmp = lits[0];
+                    lits[0] = lits[1], lits[1] = tmp;
                 }
-                for (int j = 1; j < rc.size(); j++) {
-                    Lit q = rc[j];
+                for (int j = 1; j < sz; j++) {
+                    Lit q = lits[j];
                     Var v1 = var(q);
-                    if (level(v1) > 0) {
-                        if (minLevel > level(v1)) {
-                            minLevel = level(v1);
-                            limit = trail_lim[minLevel - 1];
+                    const int lv1 = vd[v1].level;
+                    if (lv1 > 0) {
+                        if (minLevel > lv1) {
+                            minLevel = lv1;
+                            limit = lim_of[minLevel - 1];
                             assert(minLevel > 0);
                         }
-                        if (seen[v1]) {
-                            if (var_iLevel_tmp[v1] < reasonVarLevel) var_iLevel_tmp[v1] = reasonVarLevel;
+                        if (marks[v1]) {
+                            if (ilev[v1] < reasonVarLevel) ilev[v1] = reasonVarLevel;
                         } else {
-                            var_iLevel_tmp[v1] = reasonVarLevel;
-                            seen[v1] = 1;
-                            pathCs[level(v1)]++;
+                            ilev[v1] = reasonVarLevel;
+                            marks[v1] = 1;
+                            paths[lv1]++;
                             marked++;
                         }
                     }
