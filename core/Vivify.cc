@@ -7,12 +7,13 @@
 
 namespace Ostrel {
 
+// The trail and the values as raw pointers: a byte store into the values could otherwise
+// alias the trail's fields and force them to be reloaded for each literal.
 void Solver::cancelUntilTrailRecord()
 {
-    for (int c = trail.size() - 1; c >= trailRecord; c--) {
-        Var x = var(trail[c]);
-        assigns[x] = l_Undef;
-    }
+    const Lit* const tr = trail;
+    lbool* const vals = assigns;
+    for (int c = trail.size() - 1; c >= trailRecord; c--) vals[var(tr[c])] = l_Undef;
     qhead = trailRecord;
     trail.shrink(trail.size() - trailRecord);
 }
@@ -28,21 +29,30 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
     int pathC = 0;
     Lit p = lit_Undef;
     int index = trail.size() - 1;
+    // Raw pointers read once, not after every byte store into 'seen'.
+    char* const marks = seen;
+    const VarData* const vd = vardata;
+    const lbool* const vals = assigns;
+    uint32_t* const arena = ca.base();
+    const Lit* const tr = trail;
+    const int record = trailRecord;
 
     for (;;) {
         if (confl != CRef_Undef) {
-            Clause& c = ca[confl];
+            Clause& c = *reinterpret_cast<Clause*>(arena + confl);
+            Lit* const lits = &c[0];
+            const int sz = c.size();
             // A binary reason may hold its true literal second: put it first.
-            if (p != lit_Undef && c.size() == 2 && value(c[0]) == l_False) {
-                assert(value(c[1]) == l_True);
-                Lit tmp = c[0];
-                c[0] = c[1], c[1] = tmp;
+            if (p != lit_Undef && sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+                assert(value(lits[1]) == l_True);
+                Lit tmp = lits[0];
+                lits[0] = lits[1], lits[1] = tmp;
             }
             // Starting from a true literal, its own position 0 is skipped like a reason's.
-            for (int j = (p == lit_Undef && !True_confl) ? 0 : 1; j < c.size(); j++) {
-                Lit q = c[j];
-                if (!seen[var(q)]) {
-                    seen[var(q)] = 1;
+            for (int j = (p == lit_Undef && !True_confl) ? 0 : 1; j < sz; j++) {
+                const Var v = var(lits[j]);
+                if (!marks[v]) {
+                    marks[v] = 1;
                     pathC++;
                 }
             }
@@ -52,13 +62,13 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
         }
         if (pathC == 0) break;
 
-        while (!seen[var(trail[index--])])
+        while (!marks[var(tr[index--])])
             ;
         // A level-0 fact ends the walk; its mark is left set, which no later analysis reads.
-        if (trailRecord > index + 1) break;
-        p = trail[index + 1];
-        confl = reason(var(p));
-        seen[var(p)] = 0;
+        if (record > index + 1) break;
+        p = tr[index + 1];
+        confl = vd[var(p)].reason;
+        marks[var(p)] = 0;
         pathC--;
     }
 }
