@@ -22,38 +22,6 @@ bool Solver::reduceDB_lt::operator()(CRef x, CRef y) const
     return c.max() - c.lbd() < d.max() - d.lbd();
 }
 
-// reduceDB_lt reads two clause headers per comparison, most of them cache misses. Each
-// clause's header is read once here into a key whose '<' gives the same answer for every pair:
-// binary clauses share the largest key, and the others order by LBD descending, then by the
-// gap ascending. The same sort over the keys then makes the same moves and leaves the same
-// order. A clause shorter than two would fall through to the LBD test against a binary one,
-// which no key reproduces: then the comparator sorts the list itself.
-bool Solver::sortLocalByKeys()
-{
-    const int n = learnts_local.size();
-    reduce_keys.clear();
-    reduce_keys.capacity(n);
-    for (int i = 0; i < n; i++) {
-        const CRef cr = learnts_local[i];
-        const Clause& c = ca[cr];
-        ReduceKey k;
-        k.cr = cr;
-        if (c.size() < 2) return false;
-        if (c.size() == 2)
-            k.key = (uint64_t)1 << 63;
-        else {
-            // lbd and max are 26-bit fields: both parts stay below 2^27 and the key below 2^59.
-            const uint64_t lbd_desc = (uint64_t)((1 << 26) - 1 - c.lbd());
-            const uint64_t gap_asc = (uint64_t)(int64_t)(c.max() - c.lbd() + (1 << 26));
-            k.key = (lbd_desc << 32) | gap_asc;
-        }
-        reduce_keys.push_(k);
-    }
-    sort(reduce_keys);
-    for (int i = 0; i < n; i++) learnts_local[i] = reduce_keys[i].cr;
-    return true;
-}
-
 // Removes the first half of the sorted local tier. A clause whose removable flag is clear is
 // spared once (the flag is set again) and pushes the boundary one further; locked clauses and
 // stale entries count against the half.
@@ -61,7 +29,7 @@ void Solver::reduceDB()
 {
     int i, j;
 
-    if (!sortLocalByKeys()) sort(learnts_local, reduceDB_lt(ca));
+    sort(learnts_local, reduceDB_lt(ca));
 
     int limit = learnts_local.size() / 2;
     for (i = j = 0; i < learnts_local.size(); i++) {

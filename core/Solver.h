@@ -366,14 +366,6 @@ public:
         explicit reduceDB_lt(ClauseAllocator& ca_) : ca(ca_) {}
         bool operator()(CRef x, CRef y) const;
     };
-    // The same order as a key read from each clause once (see Reduce.cc).
-    struct ReduceKey {
-        uint64_t key;
-        CRef cr;
-        bool operator<(const ReduceKey& o) const { return key < o.key; }
-    };
-    vec<ReduceKey> reduce_keys;  // kept between reductions to reuse its storage
-    bool sortLocalByKeys();
     void reduceDB();
     void reduceDB_Tier2();
     void claDecayActivity() { cla_inc *= (1 / clause_decay); }

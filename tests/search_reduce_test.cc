@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/Solver.h"
-#include "mtl/Sort.h"
 #include "support/solver_builder.h"
 
 using namespace Ostrel;
@@ -77,34 +76,6 @@ TEST(ReduceOrder, DeletionOrderOfTheLocalTier)
         Solver S;
         std::vector<CRef> crs = buildLocal(S, {k.x, k.y});
         EXPECT_EQ(Solver::reduceDB_lt(S.ca)(crs[0], crs[1]), k.less) << k.name;
-    }
-}
-
-// The keyed sort must leave exactly the order the comparator's sort leaves, ties and stale
-// entries included: many clauses with few distinct shapes, so that quicksort meets equal keys.
-TEST(ReduceOrder, KeyedSortLeavesTheComparatorsOrder)
-{
-    for (unsigned seed : {1u, 2u, 3u}) {
-        std::vector<Shape> shapes;
-        unsigned r = seed;
-        for (int i = 0; i < 300; i++) {
-            r = r * 1103515245u + 12345u;
-            const int size = 2 + (int)((r >> 16) % 4);
-            const int lbd = 1 + (int)((r >> 20) % 5);
-            const int max = (int)((r >> 24) % 8);  // also below the LBD: a negative gap
-            Shape sh{size, lbd, max};
-            if ((r >> 8) % 17 == 0) sh.mark = TIER2;  // a stale entry
-            shapes.push_back(sh);
-        }
-        Solver S;
-        buildLocal(S, shapes);
-        vec<CRef> expected;
-        S.learnts_local.copyTo(expected);
-        sort(expected, Solver::reduceDB_lt(S.ca));
-
-        ASSERT_TRUE(S.sortLocalByKeys());
-        ASSERT_EQ(S.learnts_local.size(), expected.size());
-        for (int i = 0; i < expected.size(); i++) ASSERT_EQ(S.learnts_local[i], expected[i]) << "seed " << seed << " at " << i;
     }
 }
 
