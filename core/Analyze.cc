@@ -165,17 +165,20 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
     } else {
         // Count, once per conflict, the variables of the reasons of the learnt literals that the
         // analysis did not mark; the resolved-away conflict-level variables are among them.
-        seen[var(p)] = true;
+        uint32_t* const almost = almost_conflicted;
+        marks[var(p)] = true;
         for (int k = out_learnt.size() - 1; k >= 0; k--) {
             Var v = var(out_learnt[k]);
-            CRef rea = reason(v);
+            CRef rea = vd[v].reason;
             if (rea != CRef_Undef) {
-                const Clause& reaC = ca[rea];
-                for (int m = 0; m < reaC.size(); m++) {
-                    Lit l = reaC[m];
-                    if (!seen[var(l)]) {
-                        seen[var(l)] = true;
-                        almost_conflicted[var(l)]++;
+                Clause& reaC = *reinterpret_cast<Clause*>(arena + rea);
+                const Lit* const lits = &reaC[0];
+                const int sz = reaC.size();
+                for (int m = 0; m < sz; m++) {
+                    Lit l = lits[m];
+                    if (!marks[var(l)]) {
+                        marks[var(l)] = true;
+                        almost[var(l)]++;
                         analyze_toclear.push(l);
                     }
                 }
@@ -183,7 +186,8 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
         }
     }
 
-    for (int k = 0; k < analyze_toclear.size(); k++) seen[var(analyze_toclear[k])] = 0;  // ('seen[]' is now cleared)
+    const Lit* const tc = analyze_toclear;
+    for (int k = 0; k < analyze_toclear.size(); k++) marks[var(tc[k])] = 0;  // ('seen[]' is now cleared)
 }
 
 // Check if 'p' can be removed: it is implied by literals already marked in 'seen'.
