@@ -17,21 +17,6 @@ using namespace Ostrel;
 
 namespace {
 
-RunResult brivane(std::vector<std::string> args, const std::string& stdin_data = "")
-{
-    args.insert(args.begin(), BRIVANE_EXE);
-    return runProgram(args, stdin_data);
-}
-
-std::vector<std::string> lines(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
 // What a harness reads: the one "s" line and the numbers of the "v" lines (ending with 0).
 struct Answer {
     std::vector<std::string> s_lines;
@@ -44,7 +29,7 @@ struct Answer {
 Answer parseAnswer(const std::string& out)
 {
     Answer a;
-    for (const std::string& l : lines(out)) {
+    for (const std::string& l : splitLines(out)) {
         if (l.rfind("s ", 0) == 0 || l.rfind("v ", 0) == 0) a.longest = std::max(a.longest, l.size());
         if (l.rfind("s ", 0) == 0)
             a.s_lines.push_back(l);
@@ -67,7 +52,7 @@ Answer parseAnswer(const std::string& out)
 std::string withoutAnswerLine(const std::string& out)
 {
     std::string rest;
-    for (const std::string& l : lines(out))
+    for (const std::string& l : splitLines(out))
         if (l.rfind("s ", 0) != 0 && l.find("/sec") == std::string::npos && l.find("CPU time") == std::string::npos &&
             l.find("Parse time") == std::string::npos)
             rest += l + "\n";
@@ -92,13 +77,13 @@ TEST(Competition, HarnessReadsTheAnswerAndTheModel)
         SCOPED_TRACE(c.file);
         const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + c.file;
         TempDir dir;
-        RunResult plain = brivane({path, dir.file("plain.res")});
+        RunResult plain = runBrivane({path, dir.file("plain.res")});
         for (const std::vector<std::string>& extra :
              {std::vector<std::string>{"-competition"}, std::vector<std::string>{"-competition", "-verb=0"}}) {
             std::vector<std::string> args = extra;
             args.push_back(path);
             args.push_back(dir.file("comp.res"));
-            RunResult r = brivane(args);
+            RunResult r = runBrivane(args);
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.err, plain.err);
             Answer a = parseAnswer(r.out);
@@ -123,7 +108,7 @@ TEST(Competition, HarnessReadsTheAnswerAndTheModel)
             }
         }
         // Switched off again, the designed answer line comes back.
-        RunResult off = brivane({"-competition", "-no-competition", "-verb=0", path});
+        RunResult off = runBrivane({"-competition", "-no-competition", "-verb=0", path});
         EXPECT_EQ(off.out, kBanner + (c.status == 10 ? "s {SATISFIABLE}\n" : "s {UNSATISFIABLE}\n"));
     }
 }
@@ -154,7 +139,7 @@ TEST(Competition, ModelLinesWrapWithinEightyCharacters)
         EXPECT_TRUE(a.ends_with_zero);
         EXPECT_EQ(a.values, expected);
         EXPECT_LE(a.longest, 80u);
-        std::vector<std::string> ls = lines(out);
+        std::vector<std::string> ls = splitLines(out);
         for (size_t i = 0; i + 1 < ls.size(); i++) {
             // A line is broken only when the next number would not fit.
             std::string next = ls[i + 1].substr(1, ls[i + 1].find(' ', 2) - 1);
@@ -167,13 +152,13 @@ TEST(Version, OneLineAndSuccess)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
                                                  std::vector<std::string>{"-verb=0", "--version", "x.cnf"}}) {
-        RunResult r = brivane(args);
+        RunResult r = runBrivane(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "brivane " BRIVANE_PROJECT_VERSION "\n");
         EXPECT_EQ(r.err, "");
     }
     // A help request before it keeps its designed answer.
-    RunResult h = brivane({"--help", "--version"});
+    RunResult h = runBrivane({"--help", "--version"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out, kBanner);
     EXPECT_NE(h.err.find("HELP OPTIONS:"), std::string::npos);

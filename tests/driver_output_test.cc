@@ -35,21 +35,6 @@ const std::string kSearchFrame =
     "c |           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n"
     "c ===============================================================================\n";
 
-RunResult brivane(std::vector<std::string> args, const std::string& stdin_data = "")
-{
-    args.insert(args.begin(), BRIVANE_EXE);
-    return runProgram(args, stdin_data);
-}
-
-std::vector<std::string> lines(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
 std::string boxCounts(int vars, int clauses)
 {
     char buf[256];
@@ -142,7 +127,7 @@ TEST(DriverTranscript, SatisfiableRunHasTheFullLayout)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
-    RunResult r = brivane({dir.file("f.cnf")});
+    RunResult r = runBrivane({dir.file("f.cnf")});
     EXPECT_EQ(r.status, 10);
     EXPECT_EQ(r.err, "");
     expectMatches(r.out, headPattern(3, 2) + quote(kSearchFrame + kRule) + statsPattern() + quote(kCheckOk) +
@@ -155,7 +140,7 @@ TEST(DriverTranscript, UnsatisfiableSearchHasNoModelCheck)
     const std::string cnf = "p cnf 2 4\n1 2 0\n-1 2 0\n1 -2 0\n-1 -2 0\n";
     TempDir dir;
     writeFile(dir.file("f.cnf"), cnf);
-    RunResult r = brivane({dir.file("f.cnf"), dir.file("res")});
+    RunResult r = runBrivane({dir.file("f.cnf"), dir.file("res")});
     EXPECT_EQ(r.status, 20);
     expectMatches(r.out, headPattern(2, 4) + quote(kSearchFrame + kRule) + statsPattern() + "\ns \\{UNSATISFIABLE\\}\n");
     EXPECT_EQ(readFile(dir.file("res")), "UNSAT\n");
@@ -167,9 +152,9 @@ TEST(DriverTranscript, FrameLineWidths)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
-    RunResult r = brivane({dir.file("f.cnf")});
+    RunResult r = runBrivane({dir.file("f.cnf")});
     int framed = 0;
-    for (const std::string& l : lines(r.out)) {
+    for (const std::string& l : splitLines(r.out)) {
         if (l.rfind("c |", 0) == 0 || l.rfind("c =", 0) == 0) {
             framed++;
             EXPECT_EQ(l.size(), l.find('{') == std::string::npos ? 81u : 83u) << l;
@@ -190,7 +175,7 @@ TEST(DriverTranscript, SolvedByUnitPropagation)
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeFile(dir.file("f.cnf"), c.cnf);
-        RunResult r = brivane({dir.file("f.cnf"), dir.file("res")});
+        RunResult r = runBrivane({dir.file("f.cnf"), dir.file("res")});
         EXPECT_EQ(r.status, 20);
         expectMatches(r.out, headPattern(c.vars, 0) + quote(kRule + "c Solved by unit propagation\n") + statsPattern() +
                                  "\ns \\{UNSATISFIABLE\\}\n");
@@ -203,7 +188,7 @@ TEST(DriverTranscript, ZeroCountsPrintNotANumber)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), "p cnf 1 1\n0\n");
-    RunResult r = brivane({dir.file("f.cnf")});
+    RunResult r = runBrivane({dir.file("f.cnf")});
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(c decisions             : \{0           \}   \( ?-?nan % random\))")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(c conflict literals     : 0              \( ?-?nan % deleted\))")))
@@ -225,7 +210,7 @@ TEST(DriverTranscript, VerbosityZeroPrintsOnlyBannerAndAnswer)
         SCOPED_TRACE(c.cnf);
         TempDir dir;
         writeFile(dir.file("f.cnf"), c.cnf);
-        RunResult r = brivane({"-verb=0", dir.file("f.cnf")});
+        RunResult r = runBrivane({"-verb=0", dir.file("f.cnf")});
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.status, c.status);
     }
@@ -233,7 +218,7 @@ TEST(DriverTranscript, VerbosityZeroPrintsOnlyBannerAndAnswer)
 
 TEST(DriverTranscript, ReadsStandardInputWithoutModelCheck)
 {
-    RunResult r = brivane({}, kSmallSat);
+    RunResult r = runBrivane({}, kSmallSat);
     EXPECT_EQ(r.status, 10);
     EXPECT_EQ(r.out.rfind(kBanner + "c Reading from standard input... Use '--help' for help.\n" + kBoxHead, 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("c solution checked"), std::string::npos) << r.out;
@@ -273,8 +258,8 @@ TEST(DriverTranscript, GzipInputReadsLikePlain)
     const std::string cnf = "c a comment\np cnf 4 3\n1 2 0\n-1 3 4 0\n-2 -3 0\n";
     writeFile(dir.file("f.cnf"), cnf);
     writeGzip(dir.file("f.cnf.gz"), cnf);
-    RunResult plain = brivane({dir.file("f.cnf"), dir.file("plain.res")});
-    RunResult gz = brivane({dir.file("f.cnf.gz"), dir.file("gz.res")});
+    RunResult plain = runBrivane({dir.file("f.cnf"), dir.file("plain.res")});
+    RunResult gz = runBrivane({dir.file("f.cnf.gz"), dir.file("gz.res")});
     EXPECT_EQ(gz.status, 10);
     EXPECT_EQ(plain.status, 10);
     expectMatches(gz.out, headPattern(4, 3) + quote(kSearchFrame + kRule) + statsPattern() + quote(kCheckOk) +
@@ -287,7 +272,7 @@ TEST(DriverTranscript, HeaderMismatchShowsInModelCheck)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), "p cnf 3 5\n1 2 0\n-1 2 0\n2 3 0\n-3 -1 0\n");
-    RunResult r = brivane({dir.file("f.cnf")});
+    RunResult r = runBrivane({dir.file("f.cnf")});
     EXPECT_EQ(r.status, 10);
     EXPECT_NE(r.out.find("c WARNING! DIMACS header mismatch: wrong number of clauses.4 5\n\ns {SATISFIABLE}\n"),
               std::string::npos)
@@ -304,7 +289,7 @@ TEST(DriverResultFile, SatisfiableModelLine)
     TempDir dir;
     const std::string cnf = "p cnf 5 4\n1 -2 0\n2 3 0\n-3 -4 5 0\n-5 -1 0\n";
     writeFile(dir.file("f.cnf"), cnf);
-    RunResult r = brivane({dir.file("f.cnf"), dir.file("res")});
+    RunResult r = runBrivane({dir.file("f.cnf"), dir.file("res")});
     EXPECT_EQ(r.status, 10);
     std::string res = readFile(dir.file("res"));
     expectMatches(res, "SAT\n-?1 -?2 -?3 -?4 -?5 0\n");
@@ -315,7 +300,7 @@ TEST(DriverResultFile, ExtraPositionalArgumentsAreIgnored)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
-    RunResult r = brivane({dir.file("f.cnf"), dir.file("res"), dir.file("third")});
+    RunResult r = runBrivane({dir.file("f.cnf"), dir.file("res"), dir.file("third")});
     EXPECT_EQ(r.status, 10);
     EXPECT_EQ(readFile(dir.file("res")).substr(0, 4), "SAT\n");
     EXPECT_THROW(readFile(dir.file("third")), std::runtime_error);
@@ -325,7 +310,7 @@ TEST(DriverResultFile, UncreatableResultFileIsSilent)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
-    RunResult with = brivane({"-verb=0", dir.file("f.cnf"), dir.file("no/such/dir/res")});
+    RunResult with = runBrivane({"-verb=0", dir.file("f.cnf"), dir.file("no/such/dir/res")});
     EXPECT_EQ(with.status, 10);
     EXPECT_EQ(with.out, kBanner + "s {SATISFIABLE}\n");
     EXPECT_EQ(with.err, "");
@@ -412,7 +397,7 @@ TEST(ModelCheck, CountMismatchReplacesTheSuccessLine)
 
 TEST(DriverErrors, UnopenableInput)
 {
-    RunResult r = brivane({"/nonexistent/dir/f.cnf"});
+    RunResult r = runBrivane({"/nonexistent/dir/f.cnf"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + "c ERROR! Could not open file: /nonexistent/dir/f.cnf\n");
 }
@@ -434,7 +419,7 @@ TEST(DriverErrors, UnreadableInput)
     for (std::string name : {"", "truncated.gz", "corrupt.gz"}) {
         std::string path = name.empty() ? dir.path() : dir.file(name);
         SCOPED_TRACE(path);
-        RunResult r = brivane({path, dir.file("res")});
+        RunResult r = runBrivane({path, dir.file("res")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kBanner + kBoxHead + "c ERROR! Could not read file: " + path + "\n");
         EXPECT_THROW(readFile(dir.file("res")), std::runtime_error);
@@ -455,7 +440,7 @@ TEST(DriverErrors, SyntaxErrorsExitWithStatus3)
         SCOPED_TRACE(c.cnf);
         TempDir dir;
         writeFile(dir.file("f.cnf"), c.cnf);
-        RunResult r = brivane({dir.file("f.cnf")});
+        RunResult r = runBrivane({dir.file("f.cnf")});
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.out, kBanner + kBoxHead + c.out_tail);
         EXPECT_EQ(r.err, c.err);
@@ -476,7 +461,7 @@ TEST(DriverOptions, ErrorsGoToStandardErrorWithStatus1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        RunResult r = brivane(c.args);
+        RunResult r = runBrivane(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, kBanner);
@@ -491,7 +476,7 @@ TEST(DriverOptions, Help)
     const std::string help_tail =
         "\nHELP OPTIONS:\n\n  --help        Print help message.\n  --help-verb   Print verbose help message.\n\n";
 
-    RunResult r = brivane({"--help"});
+    RunResult r = runBrivane({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kBanner);
     EXPECT_EQ(r.err.rfind(usage, 0), 0u) << r.err;
@@ -511,7 +496,7 @@ TEST(DriverOptions, Help)
     EXPECT_EQ(r.err.substr(r.err.size() - help_tail.size()), help_tail);
     EXPECT_NE(r.err.find("\nCORE OPTIONS:\n\n"), std::string::npos);
 
-    RunResult v = brivane({"--help-verb", "ignored.cnf"});
+    RunResult v = runBrivane({"--help-verb", "ignored.cnf"});
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.err.find("  -verb         = <int32>  [   0 ..    2] (default: 1)\n\n"
                          "        Verbosity level (0=silent, 1=some, 2=more).\n\n"
@@ -523,7 +508,7 @@ TEST(DriverOptions, Help)
         << v.err;
 
     // Option values given before the help request are shown as defaults.
-    RunResult set = brivane({"-verb=2", "--help"});
+    RunResult set = runBrivane({"-verb=2", "--help"});
     EXPECT_NE(set.err.find("  -verb         = <int32>  [   0 ..    2] (default: 2)\n"), std::string::npos);
 }
 
@@ -531,7 +516,7 @@ TEST(DriverOptions, OptionsAndPositionalArgumentsMix)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
-    RunResult r = brivane({"-verb=0", dir.file("f.cnf"), "-cpu-lim=100", dir.file("res"), "-rnd-init"});
+    RunResult r = runBrivane({"-verb=0", dir.file("f.cnf"), "-cpu-lim=100", dir.file("res"), "-rnd-init"});
     EXPECT_EQ(r.status, 10);
     EXPECT_EQ(r.out, kBanner + "s {SATISFIABLE}\n");
     EXPECT_EQ(readFile(dir.file("res")).substr(0, 4), "SAT\n");

@@ -62,12 +62,6 @@ bool compress(const Format& f, const std::string& text, const std::string& path)
     return r.status == 0;
 }
 
-RunResult brivane(std::vector<std::string> args, const std::string& stdin_data = "")
-{
-    args.insert(args.begin(), BRIVANE_EXE);
-    return runProgram(args, stdin_data);
-}
-
 // The transcript without what depends on the clock: the parse time, the CPU time, the rates.
 std::string masked(const std::string& out)
 {
@@ -92,8 +86,8 @@ TEST_P(SameFormula, EveryFormatGivesThePlainRun)
     const std::string plain_path = std::string(TEST_DATA_DIR) + "/cnf/" + GetParam();
     const std::string text = readFile(plain_path);
     TempDir dir;
-    RunResult plain = brivane({plain_path, dir.file("plain.res")});
-    RunResult plain_stdin = brivane({}, text);
+    RunResult plain = runBrivane({plain_path, dir.file("plain.res")});
+    RunResult plain_stdin = runBrivane({}, text);
     ASSERT_TRUE(plain.status == 10 || plain.status == 20) << plain.out;
     if (plain.status == 10) {
         ASSERT_NE(plain.out.find(kCheckOk), std::string::npos) << plain.out;
@@ -107,8 +101,8 @@ TEST_P(SameFormula, EveryFormatGivesThePlainRun)
             std::cout << "[  NOTE    ] " << name(f) << " not tried: the " << f.tool << " tool is not installed\n";
             continue;
         }
-        RunResult r = brivane({path, dir.file("f.res")});
-        RunResult s = brivane({}, readFile(path));
+        RunResult r = runBrivane({path, dir.file("f.res")});
+        RunResult s = runBrivane({}, readFile(path));
         if (!InputSource::builtIn(f.format)) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, kBanner + kBoxHead + notBuiltIn(path, f));
@@ -166,11 +160,11 @@ TEST(CutInput, EveryCompressedFormatGivesTheReadError)
             SCOPED_TRACE("kept " + std::to_string(keep) + " of " + std::to_string(whole.size()) + " bytes");
             const std::string path = dir.file("cut" + std::string(f.suffix));
             writeFile(path, whole.substr(0, keep));
-            RunResult r = brivane({path, dir.file("res")});
+            RunResult r = runBrivane({path, dir.file("res")});
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, kBanner + kBoxHead + readError(path));
             EXPECT_EQ(r.err, "");
-            RunResult s = brivane({}, whole.substr(0, keep));
+            RunResult s = runBrivane({}, whole.substr(0, keep));
             EXPECT_EQ(s.status, 1);
             EXPECT_NE(s.out.find(readError("<stdin>")), std::string::npos) << s.out;
             EXPECT_EQ(s.out.find("\ns "), std::string::npos) << s.out;
@@ -191,7 +185,7 @@ TEST(DamagedInput, ChecksummedFormatsGiveTheReadError)
         std::string bytes = readFile(path);
         bytes[bytes.size() / 2] ^= 0x55;
         writeFile(path, bytes);
-        RunResult r = brivane({path});
+        RunResult r = runBrivane({path});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kBanner + kBoxHead + readError(path));
     }
@@ -204,13 +198,13 @@ TEST(LzmaLookAlike, RefusedHeaderIsReadAsText)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), "]\n1 0\n");
-    RunResult text = brivane({dir.file("f.cnf")});
+    RunResult text = runBrivane({dir.file("f.cnf")});
     EXPECT_EQ(text.status, 3);
     EXPECT_EQ(text.err, "PARSE ERROR! Unexpected char: ]\n");
 
     const std::string odd_dictionary = std::string("\x5D\x00\x00\x07\x00", 5) + std::string(8, '\xFF') + "\n1 0\n";
     writeFile(dir.file("f.cnf"), odd_dictionary);
-    RunResult odd = brivane({dir.file("f.cnf")});
+    RunResult odd = runBrivane({dir.file("f.cnf")});
     if (!InputSource::builtIn(InputFormat::Lzma)) {
         EXPECT_EQ(odd.status, 1);
         EXPECT_EQ(odd.out, kBanner + kBoxHead + notBuiltIn(dir.file("f.cnf"), kCompressed[2]));
@@ -220,7 +214,7 @@ TEST(LzmaLookAlike, RefusedHeaderIsReadAsText)
     EXPECT_EQ(odd.err, text.err);
     EXPECT_EQ(odd.out, text.out);
     writeFile(dir.file("short.lzma"), std::string("\x5D\x00\x00\x80\x00", 5));
-    RunResult r = brivane({dir.file("short.lzma")});
+    RunResult r = runBrivane({dir.file("short.lzma")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + kBoxHead + readError(dir.file("short.lzma")));
 }

@@ -306,3 +306,12 @@ void removeTree(const std::string& path)
 }  // namespace
 
 TempDir::~TempDir() { removeTree(path_); }
+
+std::vector<std::string> splitLines(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}

@@ -92,6 +92,16 @@ RunResult runProgramWithSignal(const std::vector<std::string>& args, const std::
                                double after_seconds, bool keep_stdin_open = false, bool stdout_tty = false,
                                const std::string& cwd = "", int timeout_seconds = 120);
 
+// Runs the program under test (BRIVANE_EXE) with args.
+inline RunResult runBrivane(std::vector<std::string> args, const std::string& stdin_data = "")
+{
+    args.insert(args.begin(), BRIVANE_EXE);
+    return runProgram(args, stdin_data);
+}
+
+// The lines of a text, without their line ends.
+std::vector<std::string> splitLines(const std::string& s);
+
 // Whole file contents; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
