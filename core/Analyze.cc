@@ -62,7 +62,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
         // For binary clauses, we don't rearrange literals in propagate(), so check and make sure
         // that the true literal is placed at the first position.
-        if (p != lit_Undef && sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+        if (p != lit_Undef && sz == 2 && vals[toInt(lits[0])] == l_False) {
             assert(value(lits[1]) == l_True);
             Lit tmp = lits[0];
             lits[0] = lits[1], lits[1] = tmp;
@@ -213,7 +213,7 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
         const int sz = c.size();
 
         // Special handling for binary clauses like in 'analyze()'.
-        if (sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+        if (sz == 2 && vals[toInt(lits[0])] == l_False) {
             assert(value(lits[1]) == l_True);
             Lit tmp = lits[0];
             lits[0] = lits[1], lits[1] = tmp;

@@ -62,7 +62,7 @@ bool Solver::collectFirstUIP(CRef confl)
                 const int sz = rc.size();
                 int reasonVarLevel = ilev[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
-                if (sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+                if (sz == 2 && vals[toInt(lits[0])] == l_False) {
                     // Special case for binary clauses: the implied literal goes first.
                     assert(value(lits[1]) != l_False);
                     Lit tmp = lits[0];

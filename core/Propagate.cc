@@ -16,7 +16,7 @@ void Solver::uncheckedEnqueue(Lit p, int level, CRef from)
     Var x = var(p);
     if (!VSIDS) chbOnAssign(x);
 
-    assigns[x] = lbool(sign(p));
+    setTrue(p);
     vardata[x] = mkVarData(from, level);
     trail.push_(p);
 }
@@ -35,8 +35,8 @@ void Solver::chbOnAssign(Var x)
 
 namespace {
 
-// The value of a literal as a small number: 0 true, 1 false, 2 or 3 unassigned.
-inline unsigned litValue(const lbool* vals, Lit p) { return (unsigned)toInt(vals[var(p)]) ^ (unsigned)sign(p); }
+// The value of a literal as a small number: 0 true, 1 false, 2 unassigned.
+inline unsigned litValue(const lbool* vals, Lit p) { return (unsigned)toInt(vals[toInt(p)]); }
 
 }  // namespace
 
@@ -252,7 +252,7 @@ void Solver::cancelTrail(int bLevel, int lim, int save_from)
                 canceled[x] = (uint32_t)conflicts;
             }
 
-            assigns[x] = l_Undef;
+            setUndef(x);
             if (c >= save_from) polarity[x] = sign(l);
             if (!order_heap.inHeap(x) && decision[x]) order_heap.insert(x);
         }

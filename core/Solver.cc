@@ -137,6 +137,7 @@ Var Solver::newVar(bool sign, bool dvar)
     watches.init(mkLit(v, false));
     watches.init(mkLit(v, true));
     assigns.push(l_Undef);
+    assigns.push(l_Undef);
     vardata.push(mkVarData(CRef_Undef, 0));
     activity_CHB.push(0);
     activity_VSIDS.push(rnd_init_act ? drand(random_seed) * 0.00001 : 0);

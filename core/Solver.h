@@ -111,8 +111,8 @@ public:
 
     void setDecisionVar(Var v, bool b);
 
-    lbool value(Var x) const { return assigns[x]; }
-    lbool value(Lit p) const { return assigns[var(p)] ^ sign(p); }
+    lbool value(Var x) const { return assigns[2 * x]; }
+    lbool value(Lit p) const { return assigns[toInt(p)]; }
     lbool modelValue(Var x) const { return model[x]; }
     lbool modelValue(Lit p) const { return model[var(p)] ^ sign(p); }
     int nAssigns() const { return trail.size(); }
@@ -180,7 +180,19 @@ public:
     double var_inc;
     WatchLists watches_bin;
     WatchLists watches;
+    // The value of each literal (index toInt(p)), both literals of a variable side by side:
+    // the propagation loops read a literal's value with one load and no sign arithmetic.
     vec<lbool> assigns;
+    void setTrue(Lit p)
+    {
+        assigns[toInt(p)] = l_True;
+        assigns[toInt(p) ^ 1] = l_False;
+    }
+    void setUndef(Var x)
+    {
+        assigns[2 * x] = l_Undef;
+        assigns[2 * x + 1] = l_Undef;
+    }
     vec<char> polarity;
     vec<char> decision;
     vec<Lit> trail;
@@ -381,7 +393,7 @@ public:
     void simpleUncheckEnqueue(Lit p, CRef from = CRef_Undef)
     {
         assert(value(p) == l_Undef);
-        assigns[var(p)] = lbool(sign(p));
+        setTrue(p);
         vardata[var(p)].reason = from;
         trail.push_(p);
     }

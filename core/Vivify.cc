@@ -13,7 +13,7 @@ void Solver::cancelUntilTrailRecord()
 {
     const Lit* const tr = trail;
     lbool* const vals = assigns;
-    for (int c = trail.size() - 1; c >= trailRecord; c--) vals[var(tr[c])] = l_Undef;
+    for (int c = trail.size() - 1; c >= trailRecord; c--) vals[toInt(tr[c])] = vals[toInt(tr[c]) ^ 1] = l_Undef;
     qhead = trailRecord;
     trail.shrink(trail.size() - trailRecord);
 }
@@ -43,7 +43,7 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
             Lit* const lits = &c[0];
             const int sz = c.size();
             // A binary reason may hold its true literal second: put it first.
-            if (p != lit_Undef && sz == 2 && (vals[var(lits[0])] ^ sign(lits[0])) == l_False) {
+            if (p != lit_Undef && sz == 2 && vals[toInt(lits[0])] == l_False) {
                 assert(value(lits[1]) == l_True);
                 Lit tmp = lits[0];
                 lits[0] = lits[1], lits[1] = tmp;
