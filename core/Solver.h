@@ -15,6 +15,7 @@
 #include "mtl/Alg.h"
 #include "mtl/Heap.h"
 #include "mtl/Vec.h"
+#include "mtl/ZeroedVec.h"
 #include "utils/Options.h"
 
 namespace Ostrel {
@@ -53,9 +54,9 @@ public:
     typedef WatchLists::List WatchList;
 
     struct VarOrderLt {
-        const vec<double>& activity;
+        const ZeroedVec<double>& activity;
         bool operator()(Var x, Var y) const { return activity[x] > activity[y]; }
-        explicit VarOrderLt(const vec<double>& act) : activity(act) {}
+        explicit VarOrderLt(const ZeroedVec<double>& act) : activity(act) {}
     };
 
     // Window of the most recent values with a running sum (the last 50 LBDs).
@@ -174,9 +175,12 @@ public:
     vec<CRef> learnts_tier2;
     vec<CRef> learnts_local;
     double cla_inc;
-    vec<double> activity_CHB;
-    vec<double> activity_VSIDS;
-    vec<double> activity_distance;
+    // Per-variable scores and scratch that start at zero live in zero-filled mappings: the
+    // pages of variables that never take part in a conflict (and the VSIDS scores, before
+    // the switch) cost no memory.
+    ZeroedVec<double> activity_CHB;
+    ZeroedVec<double> activity_VSIDS;
+    ZeroedVec<double> activity_distance;
     double var_inc;
     WatchLists watches_bin;
     WatchLists watches;
@@ -222,7 +226,7 @@ public:
     // Stamps of the LBD counts (by level) and of binary minimisation (by variable): an entry
     // is marked when it equals counter. 32 bits halve the array (it is as long as the formula
     // has variables); when counter wraps, every stamp is cleared first (nextStamp).
-    vec<uint32_t> seen2;
+    ZeroedVec<uint32_t> seen2;
     uint32_t counter;
 
     std::atomic<bool> asynch_interrupt;
@@ -233,8 +237,8 @@ public:
     int nbconfbeforesimplify;
     int incSimplify;
 
-    vec<int> var_iLevel_tmp;  // distance of each variable met by collectFirstUIP
-    vec<int> pathCs;
+    ZeroedVec<int> var_iLevel_tmp;  // distance of each variable met by collectFirstUIP
+    ZeroedVec<int> pathCs;
     double var_iLevel_inc;
     vec<Lit> involved_lits;
     double my_var_decay;

@@ -90,6 +90,17 @@ public:
         sz = 0;
     }
 
+    // Appends one element. A value of zero bytes is not written, so its page stays untouched.
+    void push(const T& v = T())
+    {
+        growTo(sz + 1);
+        static const T zero = T();
+        if (memcmp(&v, &zero, sizeof(T)) != 0) data[sz - 1] = v;
+    }
+
+    operator T*() { return data; }
+    operator const T*() const { return data; }
+
     T& operator[](int i)
     {
         assert(i >= 0 && i < sz);
