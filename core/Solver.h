@@ -457,16 +457,22 @@ inline void Solver::nextStamp()
     }
 }
 
+// The size, the stamp and the arrays are read once: a 32-bit store into seen2 could otherwise
+// alias the clause's header or the counter and force them to be reloaded for every literal.
 template <class V>
 inline int Solver::computeLBD(const V& c)
 {
     int lbd = 0;
 
     nextStamp();
-    for (int i = 0; i < c.size(); i++) {
-        int l = level(var(c[i]));
-        if (l != 0 && seen2[l] != counter) {
-            seen2[l] = counter;
+    const uint32_t stamp = counter;
+    uint32_t* const stamps = seen2;
+    const VarData* const vd = vardata;
+    const int sz = c.size();
+    for (int i = 0; i < sz; i++) {
+        int l = vd[var(c[i])].level;
+        if (l != 0 && stamps[l] != stamp) {
+            stamps[l] = stamp;
             lbd++;
         }
     }
@@ -478,18 +484,23 @@ template <class V>
 inline int Solver::computeLBD2(const V& c, int& max)
 {
     int lbd = 0;
-    max = 0;
+    int top = 0;
 
     nextStamp();
-    for (int i = 0; i < c.size(); i++) {
-        int l = level(var(c[i]));
-        if (l > max) max = l;
-        if (l != 0 && seen2[l] != counter) {
-            seen2[l] = counter;
+    const uint32_t stamp = counter;
+    uint32_t* const stamps = seen2;
+    const VarData* const vd = vardata;
+    const int sz = c.size();
+    for (int i = 0; i < sz; i++) {
+        int l = vd[var(c[i])].level;
+        if (l > top) top = l;
+        if (l != 0 && stamps[l] != stamp) {
+            stamps[l] = stamp;
             lbd++;
         }
     }
 
+    max = top;
     return lbd;
 }
 
