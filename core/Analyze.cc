@@ -60,13 +60,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
         Lit* const lits = &c[0];
         const int sz = c.size();
 
-        // For binary clauses, we don't rearrange literals in propagate(), so check and make sure
-        // that the true literal is placed at the first position.
-        if (p != lit_Undef && sz == 2 && vals[toInt(lits[0])] == l_False) {
-            assert(value(lits[1]) == l_True);
-            Lit tmp = lits[0];
-            lits[0] = lits[1], lits[1] = tmp;
-        }
+        if (p != lit_Undef && sz == 2) impliedFirst(lits, vals);
 
         if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
 
@@ -212,18 +206,13 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
         Lit* const lits = &c[0];
         const int sz = c.size();
 
-        // Special handling for binary clauses like in 'analyze()'.
-        if (sz == 2 && vals[toInt(lits[0])] == l_False) {
-            assert(value(lits[1]) == l_True);
-            Lit tmp = lits[0];
-            lits[0] = lits[1], lits[1] = tmp;
-        }
+        if (sz == 2) impliedFirst(lits, vals);
 
         for (int i = 1; i < sz; i++) {
             const Lit l = lits[i];
             const Var v = var(l);
             if (!marks[v] && vd[v].level > 0) {
-                if (vd[v].reason != CRef_Undef && ((1u << (vd[v].level & 31)) & abstract_levels) != 0) {
+                if (vd[v].reason != CRef_Undef && (abstractLevelOf(vd[v].level) & abstract_levels) != 0) {
                     marks[v] = 1;
                     analyze_stack.push(l);
                     analyze_toclear.push(l);

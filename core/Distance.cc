@@ -62,12 +62,7 @@ bool Solver::collectFirstUIP(CRef confl)
                 const int sz = rc.size();
                 int reasonVarLevel = ilev[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
-                if (sz == 2 && vals[toInt(lits[0])] == l_False) {
-                    // Special case for binary clauses: the implied literal goes first.
-                    assert(value(lits[1]) != l_False);
-                    Lit tmp = lits[0];
-                    lits[0] = lits[1], lits[1] = tmp;
-                }
+                if (sz == 2) impliedFirst(lits, vals);
                 for (int j = 1; j < sz; j++) {
                     Lit q = lits[j];
                     Var v1 = var(q);

@@ -359,7 +359,18 @@ public:
     void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& out_lbd, int& max);
     bool litRedundant(Lit p, uint32_t abstract_levels);
     bool binResMinimize(vec<Lit>& out_learnt);
-    uint32_t abstractLevel(Var x) const { return 1u << (level(x) & 31); }
+    static uint32_t abstractLevelOf(int level) { return 1u << (level & 31); }
+    uint32_t abstractLevel(Var x) const { return abstractLevelOf(level(x)); }
+    // A binary reason may hold its implied (true) literal second, as propagation leaves binary
+    // clauses as they are: every walk over reasons puts it first before reading the others.
+    static void impliedFirst(Lit* lits, const lbool* vals)
+    {
+        if (vals[toInt(lits[0])] == l_False) {
+            assert(vals[toInt(lits[1])] == l_True);
+            Lit tmp = lits[0];
+            lits[0] = lits[1], lits[1] = tmp;
+        }
+    }
     template <class V>
     int computeLBD(const V& c);
     template <class V>
@@ -462,22 +473,8 @@ inline void Solver::nextStamp()
 template <class V>
 inline int Solver::computeLBD(const V& c)
 {
-    int lbd = 0;
-
-    nextStamp();
-    const uint32_t stamp = counter;
-    uint32_t* const stamps = seen2;
-    const VarData* const vd = vardata;
-    const int sz = c.size();
-    for (int i = 0; i < sz; i++) {
-        int l = vd[var(c[i])].level;
-        if (l != 0 && stamps[l] != stamp) {
-            stamps[l] = stamp;
-            lbd++;
-        }
-    }
-
-    return lbd;
+    int max;
+    return computeLBD2(c, max);
 }
 
 template <class V>

@@ -42,12 +42,7 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
             Clause& c = *reinterpret_cast<Clause*>(arena + confl);
             Lit* const lits = &c[0];
             const int sz = c.size();
-            // A binary reason may hold its true literal second: put it first.
-            if (p != lit_Undef && sz == 2 && vals[toInt(lits[0])] == l_False) {
-                assert(value(lits[1]) == l_True);
-                Lit tmp = lits[0];
-                lits[0] = lits[1], lits[1] = tmp;
-            }
+            if (p != lit_Undef && sz == 2) impliedFirst(lits, vals);
             // Starting from a true literal, its own position 0 is skipped like a reason's.
             for (int j = (p == lit_Undef && !True_confl) ? 0 : 1; j < sz; j++) {
                 const Var v = var(lits[j]);
