@@ -131,9 +131,11 @@ CRef Solver::propagateWatches()
             const int size = c.size();
             for (int k = 2; k < size; k++)
                 if (litValue(vals, lits[k]) != 1) {
-                    lits[1] = lits[k];
+                    // The new watch is taken from the register, not read back after the stores.
+                    const Lit watch = lits[k];
+                    lits[1] = watch;
                     lits[k] = false_lit;
-                    watches[~lits[1]].push(w);
+                    watches[~watch].push(w);
                     goto NextClause;
                 }
 

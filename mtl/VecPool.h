@@ -67,8 +67,10 @@ private:
     vec<Ref> free_slot;       // per class: first free slot, Ref_None when none
     vec<Ref> bump;            // per class: next unused slot of its newest page, Ref_None when full
 
-    // Appends when the slot is full: grows the array, then writes.
-    __attribute__((noinline)) void pushGrowing(Head& h, const T& elem)
+    // Appends when the slot is full: grows the array, then writes. The element is taken by
+    // value: a reference would make the caller keep it in memory, and a caller that builds it
+    // from halves would then read it back before the two halves' stores have landed.
+    __attribute__((noinline)) void pushGrowing(Head& h, T elem)
     {
         grow(h, (uint64_t)h.sz + 1);
         slot(h.ref)[h.sz++] = elem;
