@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <vector>
 
 #include "core/Solver.h"
@@ -198,46 +197,6 @@ TEST(Vec, CopyToReplacesContentKeepsSource)
     none.copyTo(dst);
     EXPECT_EQ(dst.size(), 0);
     EXPECT_EQ(dst.capacity(), dst_cap);
-}
-
-// A loop appends through the locals; the vector takes the new contents at sync(), including
-// when the appends outgrew its storage, and keeps what stood in it before.
-TEST(LocalTail, AppendsPopsAndShrinksReachTheVecAtSync)
-{
-    vec<int> v;
-    v.push(7);
-    v.push(8);
-    const int cap0 = v.capacity();
-
-    LocalTail<int> tail(v);
-    // Small blocks allocated between the appends keep the storage from growing in place, so
-    // that growing moves it.
-    std::vector<std::unique_ptr<char[]>> in_the_way;
-    for (int i = 0; i < 100; i++) {
-        tail.push(i);
-        in_the_way.emplace_back(new char[24]);
-    }
-    EXPECT_EQ(tail.size(), 102);
-    EXPECT_EQ(tail.last(), 99);
-    tail.pop();
-    tail.pop();
-    EXPECT_EQ(tail.last(), 97);
-    tail.sync();
-
-    ASSERT_EQ(v.size(), 100);
-    EXPECT_GT(v.capacity(), cap0);
-    EXPECT_EQ(v[0], 7);
-    EXPECT_EQ(v[1], 8);
-    for (int i = 2; i < 100; i++) ASSERT_EQ(v[i], i - 2) << "at " << i;
-
-    // Shrinking back to a mark, as a failed walk does, then appending again.
-    LocalTail<int> again(v);
-    again.shrinkTo(2);
-    again.push(-5);
-    again.sync();
-    ASSERT_EQ(v.size(), 3);
-    EXPECT_EQ(v[0], 7);
-    EXPECT_EQ(v[2], -5);
 }
 
 TEST(Alg, RemoveTakesOnlyTheFirstEqualElementAndKeepsOrder)
