@@ -51,8 +51,6 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
     // Generate conflict clause:
     out_learnt.push();  // (leave room for the asserting literal)
-    LocalTail<Lit> learnt(out_learnt);
-    LocalTail<Lit> bumped(add_tmp);
     int index = trail.size() - 1;
     int nDecisionLevel = vd[var(ca[confl][0])].level;
 
@@ -74,14 +72,14 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
             if (!marks[v] && lv > 0) {
                 if (VSIDS) {
                     varBumpActivity(v, .5);
-                    bumped.push(q);
+                    add_tmp.push(q);
                 } else
                     conflicted[v]++;
                 marks[v] = 1;
                 if (lv >= nDecisionLevel) {
                     pathC++;
                 } else
-                    learnt.push(q);
+                    out_learnt.push(q);
             }
         }
 
@@ -97,8 +95,6 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
         pathC--;
 
     } while (pathC > 0);
-    learnt.sync();
-    bumped.sync();
     out_learnt[0] = ~p;
 
     // Simplify conflict clause:
@@ -190,9 +186,8 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
 // Check if 'p' can be removed: it is implied by literals already marked in 'seen'.
 // 'abstract_levels' is used to abort early if the algorithm is visiting literals at levels
-// that cannot be removed later. The arrays it reads are taken as raw pointers once, and the ends
-// of its two stacks are held in locals: the byte stores into 'seen' could alias every vector's
-// fields and force them to be reloaded.
+// that cannot be removed later. The arrays it reads are taken as raw pointers once: the byte
+// stores into 'seen' could alias every vector's fields and force them to be reloaded.
 bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
 {
     char* const marks = seen;
@@ -201,15 +196,13 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
     uint32_t* const arena = ca.base();
 
     analyze_stack.clear();
-    LocalTail<Lit> stack(analyze_stack);
-    LocalTail<Lit> toclear(analyze_toclear);
-    stack.push(p);
-    const int top = toclear.size();
-    while (stack.size() > 0) {
-        const CRef r = vd[var(stack.last())].reason;
+    analyze_stack.push(p);
+    const int top = analyze_toclear.size();
+    while (analyze_stack.size() > 0) {
+        const CRef r = vd[var(analyze_stack.last())].reason;
         assert(r != CRef_Undef);
         Clause& c = *reinterpret_cast<Clause*>(arena + r);
-        stack.pop();
+        analyze_stack.pop();
         Lit* const lits = &c[0];
         const int sz = c.size();
 
@@ -221,22 +214,18 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
             if (!marks[v] && vd[v].level > 0) {
                 if (vd[v].reason != CRef_Undef && (abstractLevelOf(vd[v].level) & abstract_levels) != 0) {
                     marks[v] = 1;
-                    stack.push(l);
-                    toclear.push(l);
+                    analyze_stack.push(l);
+                    analyze_toclear.push(l);
                 } else {
-                    const Lit* tc = toclear.data();
-                    for (int j = top; j < toclear.size(); j++) marks[var(tc[j])] = 0;
-                    toclear.shrinkTo(top);
-                    toclear.sync();
-                    stack.sync();
+                    const Lit* tc = analyze_toclear;
+                    for (int j = top; j < analyze_toclear.size(); j++) marks[var(tc[j])] = 0;
+                    analyze_toclear.shrink(analyze_toclear.size() - top);
                     return false;
                 }
             }
         }
     }
 
-    toclear.sync();
-    stack.sync();
     return true;
 }
 

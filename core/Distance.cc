@@ -18,7 +18,6 @@ namespace Ostrel {
 bool Solver::collectFirstUIP(CRef confl)
 {
     involved_lits.clear();
-    LocalTail<Lit> involved(involved_lits);
     int max_level = 1;
     int marked = 0;  // marked variables not yet met on the trail
     // Raw pointers, read once: nothing here moves these arrays, and the byte stores into
@@ -85,12 +84,11 @@ bool Solver::collectFirstUIP(CRef confl)
                     }
                 }
             }
-            involved.push(p);
+            involved_lits.push(p);
             // The rest of the trail down to the limit holds no marked variable.
             if (marked == 0) break;
         }
     }
-    involved.sync();
 
     double inc = var_iLevel_inc;
     level_incs.clear();

@@ -8,8 +8,19 @@
 
 namespace Ostrel {
 
-// Starts the conflict counters of a variable being assigned and applies the decay that was
+// Assigns p; in CHB mode also starts its conflict counters and applies the decay that was
 // pending since it was last unassigned (0.95 per conflict in between).
+void Solver::uncheckedEnqueue(Lit p, int level, CRef from)
+{
+    assert(value(p) == l_Undef);
+    Var x = var(p);
+    if (!VSIDS) chbOnAssign(x);
+
+    setTrue(p);
+    vardata[x] = mkVarData(from, level);
+    trail.push_(p);
+}
+
 void Solver::chbOnAssign(Var x)
 {
     picked[x] = (uint32_t)conflicts;

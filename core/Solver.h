@@ -328,8 +328,8 @@ public:
     // Assignment, propagation, backtracking (Propagate.cc).
 
     void newDecisionLevel() { trail_lim.push(trail.size()); }
-    inline void uncheckedEnqueue(Lit p, int level = 0, CRef from = CRef_Undef);
-    __attribute__((noinline)) void chbOnAssign(Var x);
+    void uncheckedEnqueue(Lit p, int level = 0, CRef from = CRef_Undef);
+    void chbOnAssign(Var x);
     CRef propagate();
     template <bool Search>
     CRef propagateWatches();
@@ -499,21 +499,6 @@ inline int Solver::computeLBD2(const V& c, int& max)
 
     max = top;
     return lbd;
-}
-
-// Assigns p; in CHB mode also starts its conflict counters and applies the decay that was
-// pending since it was last unassigned (0.95 per conflict in between). Inline: it runs once
-// for every assignment, from the propagation loop among others, and the call with its saved
-// registers cost as much as the assignment; the CHB part stays out of line.
-inline void Solver::uncheckedEnqueue(Lit p, int level, CRef from)
-{
-    assert(value(p) == l_Undef);
-    Var x = var(p);
-    if (!VSIDS) chbOnAssign(x);
-
-    setTrue(p);
-    vardata[x] = mkVarData(from, level);
-    trail.push_(p);
 }
 
 }  // namespace Ostrel

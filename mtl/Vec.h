@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <type_traits>
 
 #include "mtl/XAlloc.h"
 
@@ -69,15 +68,6 @@ public:
         sz--, data[sz].~T();
     }
 
-    // For plain values written straight into the storage (see LocalTail): the first n
-    // elements, n within the capacity, become the contents.
-    void setWritten(int n)
-    {
-        static_assert(std::is_trivially_destructible<T>::value, "no destructor is skipped");
-        assert(n >= 0 && n <= cap);
-        sz = n;
-    }
-
     const T& last(void) const { return data[sz - 1]; }
     T& last(void) { return data[sz - 1]; }
 
@@ -100,57 +90,6 @@ public:
         sz = 0;
         cap = 0;
     }
-};
-
-// The end of a vec of plain values held in locals while a loop appends and pops: the
-// pointer, size and capacity stay in registers, where the vec's own fields would be read again
-// after every byte store the loop makes elsewhere (a char store may alias them). The vec sees
-// the new contents after sync().
-template <class T>
-class LocalTail {
-    vec<T>& v;
-    T* d;
-    int n;
-    int cap;
-
-    // Out of line and by value, so that no pointer to the locals escapes the loop.
-    struct Room {
-        T* d;
-        int cap;
-    };
-    __attribute__((noinline)) static Room grow(vec<T>& v, int n)
-    {
-        v.setWritten(n);
-        v.capacity(n + 1);
-        return Room{(T*)v, v.capacity()};
-    }
-
-public:
-    explicit LocalTail(vec<T>& vv) : v(vv), d((T*)vv), n(vv.size()), cap(vv.capacity()) {}
-
-    int size() const { return n; }
-    T* data() const { return d; }
-    const T& last() const { return d[n - 1]; }
-    void push(const T& x)
-    {
-        if (n == cap) {
-            Room r = grow(v, n);
-            d = r.d;
-            cap = r.cap;
-        }
-        d[n++] = x;
-    }
-    void pop()
-    {
-        assert(n > 0);
-        n--;
-    }
-    void shrinkTo(int m)
-    {
-        assert(m >= 0 && m <= n);
-        n = m;
-    }
-    void sync() { v.setWritten(n); }
 };
 
 // Grows by about half of the capacity, always by an even number, at least to the request.
