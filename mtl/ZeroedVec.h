@@ -5,7 +5,8 @@
 // extends pages without touching them, so elements that are never written cost no memory. The
 // watch-list heads and dirty flags use it: a formula without binary clauses never writes the
 // heads of its binary family, which would otherwise be tens of megabytes of empty lists on a
-// formula with millions of variables.
+// formula with millions of variables. So do the per-variable scores and scratch that start at
+// zero (push() skips writing a zero), such as the VSIDS scores before the switch.
 #ifndef Ostrel_ZeroedVec_h
 #define Ostrel_ZeroedVec_h
 
