@@ -109,18 +109,22 @@ CRef Solver::propagateWatches()
             if (i == end) break;
             Lit blocker = i->blocker;
             // This clause is read now; the one two watchers ahead starts loading meanwhile.
-            if (end - i > 2) __builtin_prefetch(arena + i[2].cref);
+            // Near the list's end the current clause is named instead, which costs no branch.
+            __builtin_prefetch(arena + (end - i > 2 ? i + 2 : i)->cref);
 
             // Make sure the false literal is data[1]:
             CRef cr = i->cref;
             Clause& c = *reinterpret_cast<Clause*>(arena + cr);
             Lit* lits = &c[0];
-            if (lits[0] == false_lit) lits[0] = lits[1], lits[1] = false_lit;
-            assert(lits[1] == false_lit);
+            // One of the two watched literals is false_lit: the other one goes first, written
+            // without a branch on which position held it.
+            assert(lits[0] == false_lit || lits[1] == false_lit);
+            const Lit first = toLit(toInt(lits[0]) ^ toInt(lits[1]) ^ toInt(false_lit));
+            lits[0] = first;
+            lits[1] = false_lit;
             i++;
 
             // If 0th watch is true, then clause is already satisfied.
-            Lit first = lits[0];
             Watcher w = Watcher(cr, first);
             if (first != blocker && litValue(vals, first) == 0) {
                 *j++ = w;
