@@ -107,7 +107,6 @@ CRef Solver::propagateWatches()
             // Watchers whose blocker is true are kept without reading their clause.
             while (i != end && litValue(vals, i->blocker) == 0) *j++ = *i++;
             if (i == end) break;
-            Lit blocker = i->blocker;
             // This clause is read now; the one two watchers ahead starts loading meanwhile.
             // Near the list's end the current clause is named instead, which costs no branch.
             __builtin_prefetch(arena + (end - i > 2 ? i + 2 : i)->cref);
@@ -124,9 +123,10 @@ CRef Solver::propagateWatches()
             lits[1] = false_lit;
             i++;
 
-            // If 0th watch is true, then clause is already satisfied.
+            // If 0th watch is true, then clause is already satisfied. It is not the blocker then:
+            // the blocker of this watcher is not true.
             Watcher w = Watcher(cr, first);
-            if (first != blocker && litValue(vals, first) == 0) {
+            if (litValue(vals, first) == 0) {
                 *j++ = w;
                 continue;
             }
