@@ -21,7 +21,13 @@ Lit Solver::pickBranchLit()
     Heap<VarOrderLt>& order_heap = activeHeap();
 
     while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
-        if (order_heap.empty()) return lit_Undef;
+        if (order_heap.empty()) {
+#ifndef NDEBUG
+            // An empty heap means a model only if no decision variable is left unassigned.
+            for (Var v = 0; v < nVars(); v++) assert(!decision[v] || value(v) != l_Undef);
+#endif
+            return lit_Undef;
+        }
 
         if (!VSIDS) {
             Var v = order_heap_CHB[0];

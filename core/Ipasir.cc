@@ -5,11 +5,24 @@
 #include <climits>
 #include <new>
 
+#include <cstring>
+#include <vector>
+
+#include "core/SelfCheck.h"
 #include "core/Solver.h"
 #include "core/brivane.h"
 
 #ifndef BRIVANE_VERSION
 #define BRIVANE_VERSION "1.0"
+#endif
+
+// The checking mode is on by default in the builds that test the library, off elsewhere.
+#ifndef BRIVANE_SELF_CHECK
+#ifdef NDEBUG
+#define BRIVANE_SELF_CHECK 0
+#else
+#define BRIVANE_SELF_CHECK 1
+#endif
 #endif
 
 using namespace Ostrel;
@@ -31,6 +44,12 @@ struct Handle {
     void* learn_data = nullptr;
     int learn_max = 0;
     vec<int32_t> learn_buf;
+
+    // Checking mode: every clause as given and the assumptions of the current solve.
+    bool check = BRIVANE_SELF_CHECK;
+    bool used = false;  // a clause, an assumption or a solve came: check is fixed from now on
+    SelfCheck record;
+    std::vector<int32_t> clause_in, assumed, failed_set;
 };
 
 Handle* handle(void* p)
@@ -60,6 +79,27 @@ void learnTrampoline(void* data, const vec<Lit>& c)
     for (int i = 0; i < c.size(); i++) h.learn_buf.push(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
     h.learn_buf.push(0);
     h.learn(h.learn_data, &h.learn_buf[0]);
+}
+
+int32_t modelVal(const Handle& h, int32_t lit)
+{
+    Var v = (lit < 0 ? -lit : lit) - 1;
+    if (v >= h.s.model.size() || h.s.model[v] == l_Undef) return 0;
+    return (h.s.model[v] == l_True) == (lit > 0) ? lit : -lit;
+}
+
+void checkAnswer(Handle& h, lbool r)
+{
+    if (r == l_True)
+        h.record.checkModel(h.assumed, [&h](int32_t lit) { return modelVal(h, lit); });
+    else if (r == l_False) {
+        h.failed_set.clear();
+        for (int i = 0; i < h.s.conflict.size(); i++) {
+            Lit p = ~h.s.conflict[i];
+            h.failed_set.push_back(sign(p) ? -(var(p) + 1) : var(p) + 1);
+        }
+        h.record.checkFailed(h.assumed, h.failed_set);
+    }
 }
 
 }  // namespace
@@ -93,17 +133,26 @@ void ipasir_add(void* solver, int32_t lit)
     Handle& h = *handle(solver);
     h.state = State::Input;
     REFUSE_IF(lit != 0 && !validLit(lit), (void)(h.clause_bad = true));
+    h.used = true;
     if (h.broken) return;
     try {
         if (lit != 0) {
             h.clause.push(toLit(h, lit));
+            if (h.check) h.clause_in.push_back(lit);
             return;
         }
-        if (!h.clause_bad) h.s.addClause_(h.clause);
+        if (!h.clause_bad) {
+            if (h.check) {
+                for (size_t i = 0; i < h.clause_in.size(); i++) h.record.addLiteral(h.clause_in[i]);
+                h.record.addLiteral(0);
+            }
+            h.s.addClause_(h.clause);
+        }
     } catch (...) {
         h.broken = true;
     }
     h.clause.clear();
+    h.clause_in.clear();
     h.clause_bad = false;
 }
 
@@ -112,9 +161,11 @@ void ipasir_assume(void* solver, int32_t lit)
     Handle& h = *handle(solver);
     h.state = State::Input;
     REFUSE_IF(!validLit(lit));
+    h.used = true;
     if (h.broken) return;
     try {
         h.assumps.push(toLit(h, lit));
+        if (h.check) h.assumed.push_back(lit);
     } catch (...) {
         h.broken = true;
     }
@@ -125,6 +176,7 @@ int ipasir_solve(void* solver)
     Handle& h = *handle(solver);
     REFUSE_IF(h.clause.size() > 0 || h.clause_bad, 0);
     h.state = State::Input;
+    h.used = true;
     int answer = 0;
     if (!h.broken) {
         try {
@@ -139,11 +191,13 @@ int ipasir_solve(void* solver)
                 h.state = State::Unsat;
                 answer = 20;
             }
+            if (h.check) checkAnswer(h, r);
         } catch (...) {
             h.broken = true;
         }
     }
     h.assumps.clear();
+    h.assumed.clear();
     return answer;
 }
 
@@ -152,10 +206,7 @@ int32_t ipasir_val(void* solver, int32_t lit)
     Handle& h = *handle(solver);
     REFUSE_IF(h.state != State::Sat, 0);
     REFUSE_IF(!validLit(lit), 0);
-    Var v = (lit < 0 ? -lit : lit) - 1;
-    if (v >= h.s.model.size() || h.s.model[v] == l_Undef) return 0;
-    bool var_true = h.s.model[v] == l_True;
-    return var_true == (lit > 0) ? lit : -lit;
+    return modelVal(h, lit);
 }
 
 int ipasir_failed(void* solver, int32_t lit)
@@ -192,6 +243,29 @@ void brivane_set_conflict_limit(void* solver, int64_t conflicts) { handle(solver
 void brivane_set_time_limit(void* solver, double seconds) { handle(solver)->s.time_budget = seconds; }
 
 void brivane_set_verbosity(void* solver, int level) { handle(solver)->s.verbosity = level < 0 ? 0 : level; }
+
+int brivane_set_option(void* solver, const char* name, double value)
+{
+    Handle& h = *handle(solver);
+    if (name == nullptr) return 0;
+    if (strcmp(name, "check") == 0) {
+        if (h.used || (value != 0 && value != 1)) return 0;
+        h.check = value != 0;
+        return 1;
+    }
+    return h.s.setOption(name, value) ? 1 : 0;
+}
+
+int brivane_get_option(void* solver, const char* name, double* value)
+{
+    Handle& h = *handle(solver);
+    if (name == nullptr || value == nullptr) return 0;
+    if (strcmp(name, "check") == 0) {
+        *value = h.check ? 1 : 0;
+        return 1;
+    }
+    return h.s.getOption(name, *value) ? 1 : 0;
+}
 
 int32_t brivane_vars(void* solver) { return handle(solver)->s.nVars(); }
 

@@ -173,6 +173,7 @@ int main(int argc, char** argv)
         parseOptions(argc, argv, true);
 
         Solver S;
+        S.applyCommandLine();
         double initial_time = cpuTime();
 
         S.verbosity = verb;
@@ -306,6 +307,10 @@ int main(int argc, char** argv)
         solver = nullptr;
         delete proof;
         return (ret == l_True ? 10 : ret == l_False ? 20 : 0);
+    } catch (ExitRequest& e) {
+        // An option error, a help request or a syntax error in the input: its message is out.
+        solver = nullptr;
+        exit(e.status);
     } catch (OutOfMemoryException&) {
         solver = nullptr;
         printf("%s", rule);

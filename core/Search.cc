@@ -230,7 +230,11 @@ lbool Solver::solve_()
     VSIDS = true;
     int init = 10000;
     while (status == l_Undef && init > 0 && !asynch_interrupt) status = search(init);
-    VSIDS = switched;
+    // Each heuristic has its own order heap, and a backtrack puts variables back only into the
+    // active one. A solve that ends during the warm-up undoes its trail below (cancelUntil(0))
+    // still in VSIDS mode, so the variables its decisions took out return to the VSIDS heap,
+    // which the next solve's warm-up branches from.
+    if (status == l_Undef) VSIDS = switched;
 
     // Search:
     int curr_restarts = 0;
@@ -272,6 +276,7 @@ lbool Solver::solve_()
 
 lbool Solver::solveLimited(const vec<Lit>& assumps)
 {
+    solves++;
     assumps.copyTo(assumptions);
     // Every true assumption opens a level of its own, so levels can outnumber the variables;
     // the per-level scratch arrays cover them all.

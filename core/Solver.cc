@@ -1,6 +1,8 @@
 // Construction of the solver, its command-line options and the creation of variables.
 #include "core/Solver.h"
 
+#include "core/SolverOptions.h"
+
 #include <cmath>
 
 namespace Ostrel {
@@ -34,25 +36,43 @@ static IntOption opt_chrono(_cat, "chrono", "Controls if to perform chrono backt
 static IntOption opt_conf_to_chrono(_cat, "confl-to-chrono", "Controls number of conflicts to perform chrono backtrack", 4000,
                                     IntRange(-1, INT32_MAX));
 
+// Each option bound to the Solver field that holds its value (rnd-freq is accepted and
+// range-checked but takes no part in the search).
+static SolverOptionField<DoubleOption, double> bind_step_size(opt_step_size, &Solver::step_size);
+static SolverOptionField<DoubleOption, double> bind_step_size_dec(opt_step_size_dec, &Solver::step_size_dec);
+static SolverOptionField<DoubleOption, double> bind_min_step_size(opt_min_step_size, &Solver::min_step_size);
+static SolverOptionField<DoubleOption, double> bind_var_decay(opt_var_decay, &Solver::var_decay);
+static SolverOptionField<DoubleOption, double> bind_clause_decay(opt_clause_decay, &Solver::clause_decay);
+static SolverOptionIgnored<DoubleOption> bind_random_var_freq(opt_random_var_freq);
+static SolverOptionField<DoubleOption, double> bind_random_seed(opt_random_seed, &Solver::random_seed);
+static SolverOptionField<IntOption, int> bind_ccmin_mode(opt_ccmin_mode, &Solver::ccmin_mode);
+static SolverOptionField<IntOption, int> bind_phase_saving(opt_phase_saving, &Solver::phase_saving);
+static SolverOptionField<BoolOption, bool> bind_rnd_init_act(opt_rnd_init_act, &Solver::rnd_init_act);
+static SolverOptionField<IntOption, int> bind_restart_first(opt_restart_first, &Solver::restart_first);
+static SolverOptionField<DoubleOption, double> bind_restart_inc(opt_restart_inc, &Solver::restart_inc);
+static SolverOptionField<DoubleOption, double> bind_garbage_frac(opt_garbage_frac, &Solver::garbage_frac);
+static SolverOptionField<IntOption, int> bind_chrono(opt_chrono, &Solver::chrono);
+static SolverOptionField<IntOption, int> bind_conf_to_chrono(opt_conf_to_chrono, &Solver::confl_to_chrono);
+
 //=================================================================================================
 // Construction.
 
 Solver::Solver()
     : verbosity(0),
-      step_size(opt_step_size),
-      step_size_dec(opt_step_size_dec),
-      min_step_size(opt_min_step_size),
+      step_size(0),
+      step_size_dec(0),
+      min_step_size(0),
       timer(5000),
-      var_decay(opt_var_decay),
-      clause_decay(opt_clause_decay),
-      random_seed(opt_random_seed),
+      var_decay(0),
+      clause_decay(0),
+      random_seed(0),
       VSIDS(false),
-      ccmin_mode(opt_ccmin_mode),
-      phase_saving(opt_phase_saving),
-      rnd_init_act(opt_rnd_init_act),
-      garbage_frac(opt_garbage_frac),
-      restart_first(opt_restart_first),
-      restart_inc(opt_restart_inc),
+      ccmin_mode(0),
+      phase_saving(0),
+      rnd_init_act(0),
+      garbage_frac(0),
+      restart_first(0),
+      restart_inc(0),
 
       starts(0),
       decisions(0),
@@ -84,8 +104,8 @@ Solver::Solver()
       next_T2_reduce(10000),
       next_L_reduce(15000),
 
-      confl_to_chrono(opt_conf_to_chrono),
-      chrono(opt_chrono),
+      confl_to_chrono(0),
+      chrono(0),
 
       counter(0),
       asynch_interrupt(0),
@@ -116,8 +136,10 @@ Solver::Solver()
       learnt_data(nullptr),
       limits_armed(false),
       conflict_limit(0),
-      time_polls(0)
+      time_polls(0),
+      solves(0)
 {
+    applyDefaultOptions();
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
     // entry keeps every level a valid index.
     seen2.push(0);

@@ -112,6 +112,15 @@ public:
 
     void setDecisionVar(Var v, bool b);
 
+    // Options by their command-line names (SolverOptions.cc): every solver starts with the
+    // defaults; the program copies its parsed command line. setOption returns false, changing
+    // nothing, for an unknown name, a value out of range, or an option that may only be set
+    // before the first solve once a solve has run.
+    void applyDefaultOptions();
+    void applyCommandLine();
+    bool setOption(const char* name, double value);
+    bool getOption(const char* name, double& value) const;
+
     lbool value(Var x) const { return assigns[2 * x]; }
     lbool value(Lit p) const { return assigns[toInt(p)]; }
     lbool modelValue(Var x) const { return model[x]; }
@@ -303,6 +312,7 @@ public:
     uint64_t conflict_limit;
     uint32_t time_polls;
     std::chrono::steady_clock::time_point solve_start;
+    uint64_t solves;  // calls of solveLimited so far
 
     void startLimits();
     bool limitReached();

@@ -23,6 +23,21 @@ void brivane_set_time_limit(void* solver, double seconds);
 /* 0 (the default) prints nothing; 1 and 2 print the search frame and more on standard output. */
 void brivane_set_verbosity(void* solver, int level);
 
+/* Sets an option of this solver by its command-line name, without the dash (booleans as 0 or
+ * 1): "chrono", "ccmin-mode", "rnd-seed" and every other search option the program lists in
+ * its help. Returns 1 when set, and 0, changing nothing, for an unknown name or a value out of
+ * the option's range. The search options may be set at any time between solves, unless their
+ * description says "before the first solve". "check" (0 or 1) turns the checking mode on or
+ * off: the solver keeps a copy of every clause it is given and checks each model against them
+ * and the assumptions, and each failed set against the assumptions; a failed check ends the
+ * process with a message on standard error. It is off by default in release builds, and may
+ * be set only before the first clause, assumption or solve. "rnd-freq" is accepted and range
+ * checked but has no effect. */
+int brivane_set_option(void* solver, const char* name, double value);
+
+/* The current value of an option by name into *value: 1, or 0 for an unknown name. */
+int brivane_get_option(void* solver, const char* name, double* value);
+
 /* Number of variables created so far, and of conflicts over all solves so far. */
 int32_t brivane_vars(void* solver);
 int64_t brivane_conflicts(void* solver);

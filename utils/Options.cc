@@ -10,7 +10,7 @@ void (*option_exit_hook)(int status) = nullptr;
 [[noreturn]] static void optionExit(int status)
 {
     if (option_exit_hook != nullptr) option_exit_hook(status);
-    exit(status);
+    throw ExitRequest{status};
 }
 
 void optionValueError(const char* value_text, const char* name, bool too_large)

@@ -15,9 +15,10 @@
 
 namespace Ostrel {
 
-// Option errors and help requests end the process. A test or fuzz target may install a hook
-// that leaves by an exception instead, so that it can observe the outcome; it receives the
-// exit status. The program never installs one.
+// Option errors and help requests end the command line's processing with an ExitRequest
+// (caught by the program, which exits with its status), so that nothing in the library ends an
+// embedding process. A test or fuzz target may install a hook that leaves by an exception of
+// its own instead; it receives the exit status.
 extern void (*option_exit_hook)(int status);
 
 void parseOptions(int& argc, char** argv, bool strict = false);
@@ -71,6 +72,9 @@ public:
 
     virtual bool parse(const char* str) = 0;
     virtual void help(bool verbose = false) = 0;
+    // Whether a numeric value (booleans as 0 or 1) is in the option's range; only the typed
+    // numeric options accept any.
+    virtual bool accepts(double) const { return false; }
 
     const char* optionName() const { return name; }
 
@@ -139,6 +143,12 @@ public:
         return true;
     }
 
+    bool accepts(double x) const override
+    {
+        if (std::isnan(x) || x > range.end || (x == range.end && !range.end_inclusive)) return false;
+        return !(x < range.begin || (x == range.begin && !range.begin_inclusive));
+    }
+
     void help(bool verbose = false) override
     {
         fprintf(stderr, "  -%-12s = %-8s %c%4.2g .. %4.2g%c (default: %g)\n", name, type_name,
@@ -189,6 +199,11 @@ public:
 
         value = (int32_t)tmp;
         return true;
+    }
+
+    bool accepts(double x) const override
+    {
+        return x == std::floor(x) && x >= (double)range.begin && x <= (double)range.end;
     }
 
     void help(bool verbose = false) override
@@ -244,6 +259,8 @@ public:
 
         return false;
     }
+
+    bool accepts(double x) const override { return x == 0 || x == 1; }
 
     void help(bool verbose = false) override
     {

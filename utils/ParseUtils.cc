@@ -7,7 +7,7 @@ void (*syntax_error_hook)(int status) = nullptr;
 void syntaxErrorExit(int status)
 {
     if (syntax_error_hook != nullptr) syntax_error_hook(status);
-    exit(status);
+    throw ExitRequest{status};
 }
 
 }  // namespace Ostrel

@@ -15,8 +15,15 @@
 namespace Ostrel {
 
 //-------------------------------------------------------------------------------------------------
-// Syntax errors end the process. A test or fuzz target may install a hook that leaves by an
-// exception instead, so that it can observe the error; the program never installs one.
+// A request to end the process with a status (a syntax error in the input, an option error or
+// a help request), raised instead of calling exit() so that library code never ends an
+// embedding program; the program catches it and exits with the status after its message.
+struct ExitRequest {
+    int status;
+};
+
+// Syntax errors raise an ExitRequest. A test or fuzz target may install a hook that leaves by
+// an exception of its own instead, so that it can observe the error.
 
 extern void (*syntax_error_hook)(int status);
 

@@ -1,5 +1,7 @@
 #include "support/capture.h"
 
+#include "utils/ParseUtils.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,6 +45,9 @@ Captured runCaptured(const std::function<void()>& body, unsigned timeout_seconds
         int status = kCaptureReturned;
         try {
             body();
+        } catch (Ostrel::ExitRequest& e) {
+            // The library's way of ending the run with a status (the program exits with it).
+            status = e.status;
         } catch (...) {
             fprintf(stderr, "runCaptured: uncaught exception\n");
             status = kCaptureUncaught;
