@@ -84,6 +84,8 @@ def _library():
             ("brivane_set_verbosity", None, [vp, ctypes.c_int]),
             ("brivane_vars", i32, [vp]),
             ("brivane_conflicts", ctypes.c_int64, [vp]),
+            ("brivane_set_option", ctypes.c_int, [vp, ctypes.c_char_p, ctypes.c_double]),
+            ("brivane_get_option", ctypes.c_int, [vp, ctypes.c_char_p, ctypes.POINTER(ctypes.c_double)]),
         ):
             f = getattr(lib, name)
             f.restype = res
@@ -119,10 +121,12 @@ class Solver:
     """An incremental SAT solver. Clauses are permanent; assumptions hold for one solve.
 
     conflict_limit and time_limit (seconds) bound every later solve; a solve that reaches
-    one answers None, like an interrupted one. Use it as a context manager, or call close().
+    one answers None, like an interrupted one. options maps option names of the command line
+    (without the dash, e.g. {"chrono": -1, "ccmin-mode": 0}) to values, booleans as True/False
+    or 0/1; see set_option. Use it as a context manager, or call close().
     """
 
-    def __init__(self, clauses=(), conflict_limit=None, time_limit=None, verbosity=0):
+    def __init__(self, clauses=(), conflict_limit=None, time_limit=None, verbosity=0, options=None):
         self._lib = _library()
         self._handle = self._lib.ipasir_init()
         if not self._handle:
@@ -133,6 +137,12 @@ class Solver:
         self.set_conflict_limit(conflict_limit)
         self.set_time_limit(time_limit)
         self._lib.brivane_set_verbosity(self._handle, int(verbosity))
+        try:
+            for name, value in dict(options or {}).items():
+                self.set_option(name, value)
+        except Exception:
+            self.close()
+            raise
         for c in clauses:
             self.add_clause(c)
 
@@ -192,6 +202,30 @@ class Solver:
     def conflicts(self):
         """Conflicts over all solves so far."""
         return self._lib.brivane_conflicts(self._h())
+
+    def set_option(self, name, value):
+        """Sets an option by its command-line name (without the dash). Raises ValueError for an
+        unknown name, a value out of the option's range, or an option that can no longer be
+        changed ("check" only before the first clause; options described "before the first
+        solve" only before the first solve)."""
+        if not isinstance(name, str):
+            raise TypeError("an option name must be a str, not %s" % type(name).__name__)
+        if isinstance(value, bool):
+            value = int(value)
+        if not isinstance(value, numbers.Real):
+            raise TypeError("an option value must be a number, not %s" % type(value).__name__)
+        if not self._lib.brivane_set_option(self._h(), name.encode(), float(value)):
+            known = ctypes.c_double()
+            if not self._lib.brivane_get_option(self._h(), name.encode(), ctypes.byref(known)):
+                raise ValueError("unknown option %r" % name)
+            raise ValueError("option %r cannot be set to %r here" % (name, value))
+
+    def get_option(self, name):
+        """The current value of an option (a float); ValueError for an unknown name."""
+        v = ctypes.c_double()
+        if not self._lib.brivane_get_option(self._h(), str(name).encode(), ctypes.byref(v)):
+            raise ValueError("unknown option %r" % name)
+        return v.value
 
     def set_conflict_limit(self, conflicts):
         """Conflicts allowed per solve (None: no limit)."""
