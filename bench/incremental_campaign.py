@@ -40,7 +40,7 @@ def session(args):
         with Solver(clauses + [[u] for u in extra_units]) as f:
             return f.solve()
 
-    s = Solver(options=options)
+    s = Solver(options=options) if options else Solver()
     try:
         for _ in range(int(nvars * rng.uniform(4.26, 6.0))):
             c = clause3() + [-(nvars + 1 + rng.randrange(groups))]
