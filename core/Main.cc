@@ -155,6 +155,7 @@ static const char* const rule = "c =============================================
 
 int main(int argc, char** argv)
 {
+    int exit_status = 0;
     try {
         versionRequest(argc, argv);
         setUsageHelp("USAGE: %s [options] <input-file> <result-output-file>\n\n  where input may be either in plain or gzipped DIMACS.\n");
@@ -170,7 +171,17 @@ int main(int argc, char** argv)
         BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
         BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
 
-        parseOptions(argc, argv, true);
+        {
+            // An option error or a help request: the message is out; end with its status once
+            // the exception is released.
+            int status = -1;
+            try {
+                parseOptions(argc, argv, true);
+            } catch (ExitRequest& e) {
+                status = e.status;
+            }
+            if (status >= 0) exit(status);
+        }
 
         Solver S;
         S.applyCommandLine();
@@ -220,6 +231,7 @@ int main(int argc, char** argv)
             printf("c |                                                                             |\n");
         }
 
+        int syntax_status = -1;
         try {
             // Clauses are watched in one pass at the end of the reading.
             S.setBulkLoad(true);
@@ -229,7 +241,10 @@ int main(int argc, char** argv)
             rethrowIfOutOfMemory(in);
             reportReadError(in, inputName(argc, argv));
             exit(1);
+        } catch (ExitRequest& e) {
+            syntax_status = e.status;  // the message is out
         }
+        if (syntax_status >= 0) exit(syntax_status);
         in.close();
 
         FILE* res = (argc >= 3) ? fopen(argv[2], "wb") : nullptr;
@@ -309,8 +324,9 @@ int main(int argc, char** argv)
         return (ret == l_True ? 10 : ret == l_False ? 20 : 0);
     } catch (ExitRequest& e) {
         // An option error, a help request or a syntax error in the input: its message is out.
+        // The process ends below, once the exception is released.
         solver = nullptr;
-        exit(e.status);
+        exit_status = e.status;
     } catch (OutOfMemoryException&) {
         solver = nullptr;
         printf("%s", rule);
@@ -323,4 +339,5 @@ int main(int argc, char** argv)
         printf("s UNKNOWN\n");
         exit(0);
     }
+    exit(exit_status);
 }
