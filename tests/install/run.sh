@@ -65,3 +65,19 @@ print("python", path)
 else
     echo "no Python interpreter with venv: the Python module is skipped"
 fi
+
+# The module alone, as `pip install ./python` builds it (its backend needs no download), with
+# the library named by BRIVANE_LIBRARY.
+if [ -n "$python" ] && "$python" -m pip --version >/dev/null 2>&1; then
+    PYTHONDONTWRITEBYTECODE=1 "$python" -m pip install --quiet --no-index --disable-pip-version-check \
+        --target "$work/pip" "$src/python" 2>&1 | grep -v "as the 'root' user" || true
+    (cd "$work" && BRIVANE_LIBRARY="$libdir" PYTHONPATH="$work/pip" "$python" -c '
+import sys, brivane
+assert brivane.__file__.startswith(sys.argv[1]), brivane.__file__
+with brivane.Solver([[1, 2], [-1]]) as s:
+    assert s.solve() is True and s.model() == [-1, 2]
+print("pip", brivane.__file__, brivane.library_path())
+' "$work/pip")
+else
+    echo "pip not available: the pip-installed module is skipped"
+fi
