@@ -1,7 +1,8 @@
 # The solver as a library: libbrivane.a is the `ostrel` target the program and the tests link,
 # libbrivane.so holds the same objects. Both are installed with the headers, a CMake package
 # (find_package(Brivane) gives Brivane::brivane, the shared library, and Brivane::brivane_static)
-# and a pkg-config file; the Python module goes beside them.
+# and a pkg-config file; the Python module goes where the prefix's Python looks for modules,
+# the manual page to share/man.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -89,7 +90,8 @@ if(BRIVANE_PYTHON_DIR OR Python3_FOUND)
     if(NOT IS_ABSOLUTE \"\${pydir}\")
       set(pydir \"\${CMAKE_INSTALL_PREFIX}/\${pydir}\")
     endif()
-    file(INSTALL DESTINATION \"\${pydir}/brivane\" TYPE FILE FILES \"${CMAKE_CURRENT_SOURCE_DIR}/python/brivane/__init__.py\")
+    file(GLOB pyfiles \"${CMAKE_CURRENT_SOURCE_DIR}/python/brivane/*.py\")
+    file(INSTALL DESTINATION \"\${pydir}/brivane\" TYPE FILE FILES \${pyfiles})
   ")
 endif()
 
