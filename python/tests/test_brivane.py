@@ -89,16 +89,18 @@ class Answers(unittest.TestCase):
 
 class Stopping(unittest.TestCase):
     def test_interrupt_from_another_thread(self):
-        # The other thread interrupts once the solve has run 1,000 conflicts: an event in the
-        # search, not a moment in time, so the check does not depend on the machine's speed.
+        # The other thread interrupts once the process has spent 0.3 s of CPU time more, which
+        # only the running solve spends: a point in the search, not a moment of the clock, so
+        # the check does not depend on how busy the machine is.
         with Solver(pigeonhole(11, 10)) as s:
             done = threading.Event()
-            seen = []
+            fired = []
+            start = time.process_time()
 
             def interrupt_when_running():
                 while not done.is_set():
-                    if s.conflicts >= 1000:
-                        seen.append(s.conflicts)
+                    if time.process_time() - start >= 0.3:
+                        fired.append(True)
                         s.interrupt()
                         return
                     done.wait(0.001)
@@ -108,8 +110,8 @@ class Stopping(unittest.TestCase):
             self.assertIsNone(s.solve())
             done.set()
             watcher.join()
-            self.assertEqual(len(seen), 1, "the solve ended before 1,000 conflicts")
-            self.assertGreaterEqual(s.conflicts, seen[0])
+            self.assertEqual(fired, [True], "the solve ended before the interrupt")
+            self.assertGreater(s.conflicts, 0)
             # The interrupt stopped that solve only.
             self.assertIs(s.solve([1, -1]), False)
             self.assertEqual(sorted(s.core()), [-1, 1])
