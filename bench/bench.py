@@ -11,7 +11,8 @@ megabytes of 10^6 bytes
 (the kernel's high-water mark of the program, sampled from /proc every 5 ms while it runs, so
 a lower bound for runs of a few milliseconds; a run never sampled shows the rusage peak, which
 also counts this script's pages held between fork and exec).
-Formulas are the files ending in .cnf, .cnf.gz or .gz, in name order. A run that passes the
+Formulas are the files ending in .cnf, or in .gz, .xz, .lzma or .bz2 (compressed), in name
+order. A run that passes the
 time limit is stopped (SIGINT first, so that the solver can print its statistics, then SIGKILL)
 and counted as a time-out. With --repeat N every formula runs N times and the row shows the
 median CPU time.
@@ -161,8 +162,11 @@ def peak_rss_kb(pid, previous):
     return previous
 
 
+FORMULA_ENDINGS = (".cnf", ".gz", ".xz", ".lzma", ".bz2")
+
+
 def formulas_in(folder):
-    names = [n for n in sorted(os.listdir(folder)) if n.endswith((".cnf", ".cnf.gz", ".gz"))]
+    names = [n for n in sorted(os.listdir(folder)) if n.endswith(FORMULA_ENDINGS)]
     return [os.path.join(folder, n) for n in names]
 
 
@@ -336,7 +340,17 @@ def main():
     ap.add_argument("--plot", metavar="FILE.png", help="draw a cactus plot (needs matplotlib)")
     ap.add_argument("--solver-args", default="", help="extra arguments for the first (OLD) binary, space separated")
     ap.add_argument("--args", default="", help="extra arguments for every binary, space separated")
-    args = ap.parse_args()
+    # "--args -x=1" would make argparse take "-x=1" for an option of its own: a value given
+    # as the next word is joined to its option ("--args=-x=1"), so both spellings work.
+    argv, i = [], 1
+    while i < len(sys.argv):
+        if sys.argv[i] in ("--args", "--solver-args") and i + 1 < len(sys.argv):
+            argv.append(sys.argv[i] + "=" + sys.argv[i + 1])
+            i += 2
+        else:
+            argv.append(sys.argv[i])
+            i += 1
+    args = ap.parse_args(argv)
 
     # "--compare OLD NEW FOLDER": argparse hands the folder to --compare; folders are directories.
     binaries = [args.solver]
@@ -356,15 +370,19 @@ def main():
             sys.exit("not an executable: %s" % binary)
     if not args.folders:
         sys.exit("no folder of formulas given (see --help)")
+    missing = [f for f in args.folders if not os.path.isdir(f)]
+    present = [f for f in args.folders if os.path.isdir(f)]
+    for folder in missing:
+        print("no such folder: %s" % folder, file=sys.stderr)
     files = []
-    for folder in args.folders:
-        if os.path.isdir(folder):
-            files += formulas_in(folder)
+    for folder in present:
+        files += formulas_in(folder)
     if not files:
-        sys.exit("no .cnf, .cnf.gz or .gz files in %s. Generate formulas first:\n"
+        where = ("no formula files (.cnf, .gz, .xz, .lzma, .bz2) in %s" % " or ".join(present)) if present else "no folder found"
+        sys.exit("%s. Generate formulas first:\n"
                  "  python3 bench/gen_suite.py          # a graded set (1-60 s each), into bench/suite\n"
                  "  python3 bench/gen_random3sat.py     # one 200 MB formula for the reader, into bench/data"
-                 % " or ".join(args.folders))
+                 % where)
     common = args.args.split()
     extras = [args.solver_args.split() + common] + [common] * (len(binaries) - 1)
 

@@ -7,7 +7,7 @@
 namespace Ostrel {
 
 /*_________________________________________________________________________________________________
-|  collectFirstUIP : (confl : CRef)  ->  [bool]
+|  collectFirstUIP : (confl : CRef)  ->  [void]
 |
 |  Walks the implication graph of the conflict back to the first UIP of every level that takes
 |  part in it. The distance of a variable is the longest chain of reasons (in steps, the
@@ -15,7 +15,7 @@ namespace Ostrel {
 |  distance times an increment that grows by 1/my_var_decay per distance step. The walk stops
 |  at the start of the lowest level involved, which can drop as reasons are expanded.
 |________________________________________________________________________________________________@*/
-bool Solver::collectFirstUIP(CRef confl)
+void Solver::collectFirstUIP(CRef confl)
 {
     involved_lits.clear();
     int max_level = 1;
@@ -119,7 +119,6 @@ bool Solver::collectFirstUIP(CRef confl)
         if (order_heap_distance.inHeap(v)) order_heap_distance.decrease(v);
     }
     var_iLevel_inc = level_incs[level_incs.size() - 1];
-    return true;
 }
 
 // Multiplies every distance activity by 1e-100. Only the finite non-zero ones can change (0 and

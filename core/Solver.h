@@ -391,7 +391,7 @@ public:
     //---------------------------------------------------------------------------------------------
     // Distance bumping (Distance.cc).
 
-    bool collectFirstUIP(CRef confl);
+    void collectFirstUIP(CRef confl);
     void setDistanceActivity(Var v, double a);
     void rescaleDistance();
 

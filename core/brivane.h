@@ -7,6 +7,12 @@
 
 #include "ipasir.h"
 
+/* Every function declared below is exported from the shared library, which otherwise hides
+ * its symbols. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -44,6 +50,10 @@ int64_t brivane_conflicts(void* solver);
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
 #endif
 
 #endif

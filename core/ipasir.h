@@ -6,6 +6,12 @@
 
 #include <stdint.h>
 
+/* Every function declared below is exported from the shared library, which otherwise hides
+ * its symbols. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -44,6 +50,10 @@ void ipasir_set_learn(void* solver, void* data, int max_length, void (*learn)(vo
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
 #endif
 
 #endif

@@ -75,7 +75,9 @@ TEST_P(KnownAnswer, SolvesAndTheModelHolds)
     TempDir dir;
     std::vector<std::string> args = {BRIVANE_EXE, path, dir.file("res")};
     if (kSanitized) args.insert(args.begin() + 1, "-cpu-lim=" + std::to_string(kSanitizedCpuLimit));
-    RunResult r = runProgram(args, "", "", 900);
+    // The real-time limit only guards against a hang: the hardest formula takes minutes of
+    // CPU time, and several times that in real time on a machine loaded with other work.
+    RunResult r = runProgram(args, "", "", 3000);
     ASSERT_FALSE(r.timed_out);
     std::string result = readFile(dir.file("res"));
     if (kSanitized && r.status == 0 && result == "INDET\n")

@@ -132,7 +132,8 @@ TEST_F(DriverSignals, InterruptDuringSearchAnswersUnknown)
 {
     ChildProcess child({BRIVANE_EXE, hard_, dir_.file("res")}, "", /*stdout_tty=*/true);
     ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
-    usleep(200000);
+    // Well into the search: the formula is read in milliseconds.
+    ASSERT_TRUE(child.waitForCpuTime(0.2, 60));
     child.sendSignal(SIGINT);
     RunResult r = child.wait(60);
     ASSERT_FALSE(r.timed_out);
@@ -231,9 +232,10 @@ TEST_F(DriverSignals, AlarmSwitchesToVsidsAtEveryVerbosity)
         if (std::string(verb) == "-verb=1")
             ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
         else {
-            // Nothing is printed at verbosity 0 until the end; the small formula is read at once.
+            // Nothing is printed at verbosity 0 until the end; the small formula is read in
+            // milliseconds of CPU time, so after half a second the search runs.
             ASSERT_TRUE(child.waitForOutput("c This is Brivane.", 60));
-            usleep(1000000);
+            ASSERT_TRUE(child.waitForCpuTime(0.5, 60));
         }
         child.sendSignal(SIGALRM);
         EXPECT_TRUE(child.waitForOutput("c Switched to VSIDS.\n", 120)) << child.outputSoFar();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
@@ -184,28 +185,32 @@ TEST(Ipasir, AssumptionsHoldForOneSolveOnly)
     ipasir_release(s);
 }
 
-// The terminate callback is polled while the search runs: a hard formula stops with 0 soon
-// after the callback starts answering 1, and the solver can go on afterwards.
+// The terminate callback is polled while the search runs: a hard formula stops with 0 at the
+// first poll that answers 1 (the callback is not called again, and no further conflict
+// happens), and the solver can go on afterwards. Polls are counted, so the check does not
+// depend on the machine's speed.
 TEST(Ipasir, TerminateStopsALongSolve)
 {
     struct Poll {
-        std::chrono::steady_clock::time_point start;
-        std::atomic<long> calls{0};
+        void* solver;
+        long calls = 0;
+        int64_t conflicts_at_stop = -1;
     } poll;
+    const long kStopAt = 3000;
     void* s = ipasir_init();
+    poll.solver = s;
     Cnf hard = pigeonhole(11, 10);
     for (const Clause& c : hard.clauses) addClause(s, c);
     ipasir_set_terminate(s, &poll, [](void* data) {
         Poll& p = *static_cast<Poll*>(data);
-        p.calls++;
-        return std::chrono::steady_clock::now() - p.start > std::chrono::milliseconds(300) ? 1 : 0;
+        if (++p.calls < kStopAt) return 0;
+        if (p.conflicts_at_stop < 0) p.conflicts_at_stop = brivane_conflicts(p.solver);
+        return 1;
     });
-    poll.start = std::chrono::steady_clock::now();
     EXPECT_EQ(ipasir_solve(s), 0);
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - poll.start).count();
-    EXPECT_GE(elapsed, 0.3);
-    EXPECT_LT(elapsed, 5.0);
-    EXPECT_GT(poll.calls.load(), 100);
+    EXPECT_EQ(poll.calls, kStopAt);
+    EXPECT_GT(poll.conflicts_at_stop, 0);
+    EXPECT_EQ(brivane_conflicts(s), poll.conflicts_at_stop);
 
     // Without the callback, a contradiction among the assumptions answers at once.
     ipasir_set_terminate(s, nullptr, nullptr);
@@ -223,11 +228,27 @@ TEST(Ipasir, BudgetsAndInterruptStopOneSolve)
     for (const Clause& c : pigeonhole(11, 10).clauses) addClause(s, c);
     brivane_set_conflict_limit(s, 2000);
     EXPECT_EQ(ipasir_solve(s), 0);
+    EXPECT_EQ(brivane_conflicts(s), 2000);
     brivane_set_conflict_limit(s, -1);
+    // The time budget counts real time from the start of the solve: the solve ends after it,
+    // not before. A terminate callback on the process's CPU time stands guard, so that a budget
+    // that never ends the solve fails the test rather than running the formula to its end;
+    // 0.2 s of real time can never take 30 s of CPU time, however busy the machine.
     brivane_set_time_limit(s, 0.2);
+    struct Guard {
+        std::clock_t start = std::clock();
+        bool fired = false;
+    } guard;
+    ipasir_set_terminate(s, &guard, [](void* data) {
+        Guard& g = *static_cast<Guard*>(data);
+        if (std::clock() - g.start > 30 * (std::clock_t)CLOCKS_PER_SEC) g.fired = true;
+        return g.fired ? 1 : 0;
+    });
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ipasir_solve(s), 0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.2);
+    EXPECT_FALSE(guard.fired) << "the time budget did not end the solve";
+    ipasir_set_terminate(s, nullptr, nullptr);
     brivane_set_time_limit(s, 0);
     // An interrupt raised before a solve stops that solve, and only that one.
     brivane_interrupt(s);

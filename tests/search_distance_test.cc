@@ -53,7 +53,7 @@ TEST(Distance, BinaryClauseExample)
     const double inc = 3.0;
     S.var_iLevel_inc = inc;
 
-    EXPECT_TRUE(S.collectFirstUIP(confl));
+    S.collectFirstUIP(confl);
     EXPECT_DOUBLE_EQ(S.activity_distance[1], inc);            // x, distance 1
     EXPECT_DOUBLE_EQ(S.activity_distance[2], inc);            // y, distance 1
     EXPECT_DOUBLE_EQ(S.activity_distance[0], 2 * (inc / 0.6));  // d, distance 2, not expanded
@@ -138,7 +138,7 @@ TEST(Distance, InterruptSkipsTheBumps)
     S.var_iLevel_inc = 3.0;
     S.interrupt();
 
-    EXPECT_TRUE(S.collectFirstUIP(confl));
+    S.collectFirstUIP(confl);
     for (int v = 0; v < S.nVars(); v++) EXPECT_EQ(S.activity_distance[v], 0.0) << "var " << v + 1;
     EXPECT_EQ(S.involved_lits.size(), 3);
     expectCleanScratch(S);

@@ -48,5 +48,3 @@ TEST(System, CpuTimeCountsWorkNotSleep)
     EXPECT_GE(t2, t1);
     EXPECT_LT(t2 - t1, 0.1);  // sleeping uses no CPU time
 }
-
-TEST(System, MemUsedIsNotMetered) { EXPECT_EQ(memUsed(), 0.0); }

@@ -15,9 +15,6 @@ static inline double cpuTime(void)
     return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1000000;
 }
 
-// Declared for completeness; nothing reports memory, so it answers 0.
-double memUsed();
-
 }  // namespace Ostrel
 
 #endif

@@ -13,9 +13,11 @@ Literals are non-zero integers: variable v is v, its negation -v.
         s.core()             # [-2]
 
 The library is looked up in this order: the file or directory named by the environment
-variable BRIVANE_LIBRARY; libbrivane.so beside this module; the library directory of an
-installation (this module installed in <libdir>/python3/site-packages/brivane); the build
-directories of a source tree (build/release, build/test, ...).
+variable BRIVANE_LIBRARY; the library beside this module; the library directory of an
+installation (this module installed in <prefix>/lib/pythonX.Y/site-packages/brivane or
+dist-packages); the build directories of a source tree (build/release, build/test, ...); and
+last the dynamic loader's own search for the soname libbrivane.so.1 (the system's library
+directories, LD_LIBRARY_PATH).
 """
 
 import ctypes
@@ -25,36 +27,51 @@ import numbers
 
 __all__ = ["Solver", "BrivaneError", "library_path"]
 
-_LIBNAME = "libbrivane.so"
+# The versioned name is what a run-time package installs; the unversioned one comes with the
+# development files only.
+_SONAME = "libbrivane.so.1"
+_NAMES = (_SONAME, "libbrivane.so")
 
 
 class BrivaneError(Exception):
     """The library cannot be found or loaded, or a call came in the wrong state."""
 
 
+def _in_dir(directory):
+    for name in _NAMES:
+        yield os.path.join(directory, name)
+
+
 def _candidates():
     here = os.path.dirname(os.path.abspath(__file__))
-    yield os.path.join(here, _LIBNAME)
-    yield os.path.normpath(os.path.join(here, "..", "..", "..", _LIBNAME))
+    yield from _in_dir(here)
+    # Installed: <prefix>/lib/pythonX.Y/site-packages/brivane, the library in <prefix>/lib
+    # (or <prefix>/lib64).
+    libdir = os.path.normpath(os.path.join(here, "..", "..", ".."))
+    yield from _in_dir(libdir)
+    yield from _in_dir(os.path.join(os.path.dirname(libdir), "lib64"))
     root = os.path.normpath(os.path.join(here, "..", ".."))
     for flavour in ("release", "test"):
-        yield os.path.join(root, "build", flavour, _LIBNAME)
-    for path in sorted(glob.glob(os.path.join(root, "build", "*", _LIBNAME))):
+        yield from _in_dir(os.path.join(root, "build", flavour))
+    for path in sorted(glob.glob(os.path.join(root, "build", "*", _SONAME))):
         yield path
 
 
 def library_path():
-    """The path of the shared library this module would load."""
+    """The path of the shared library this module would load, or its soname when only the
+    dynamic loader's search can find it."""
     env = os.environ.get("BRIVANE_LIBRARY")
     if env:
-        path = os.path.join(env, _LIBNAME) if os.path.isdir(env) else env
+        path = env
+        if os.path.isdir(env):
+            path = next((p for p in _in_dir(env) if os.path.isfile(p)), os.path.join(env, _SONAME))
         if not os.path.isfile(path):
             raise BrivaneError("BRIVANE_LIBRARY points to %r, which is not a library file" % env)
         return path
     for path in _candidates():
         if os.path.isfile(path):
             return path
-    raise BrivaneError("cannot find %s: build it with CMake or set BRIVANE_LIBRARY" % _LIBNAME)
+    return _SONAME
 
 
 _lib = None
@@ -67,7 +84,8 @@ def _library():
         try:
             lib = ctypes.CDLL(path)
         except OSError as e:
-            raise BrivaneError("cannot load %s: %s" % (path, e)) from None
+            hint = ": build it with CMake, install it, or set BRIVANE_LIBRARY" if path == _SONAME else ""
+            raise BrivaneError("cannot load %s: %s%s" % (path, e, hint)) from None
         vp, i32 = ctypes.c_void_p, ctypes.c_int32
         for name, res, args in (
             ("ipasir_signature", ctypes.c_char_p, []),

@@ -89,13 +89,29 @@ class Answers(unittest.TestCase):
 
 class Stopping(unittest.TestCase):
     def test_interrupt_from_another_thread(self):
+        # The other thread interrupts once the process has spent 0.3 s of CPU time more, which
+        # only the running solve spends: a point in the search, not a moment of the clock, so
+        # the check does not depend on how busy the machine is.
         with Solver(pigeonhole(11, 10)) as s:
-            timer = threading.Timer(0.3, s.interrupt)
-            timer.start()
-            t0 = time.monotonic()
+            done = threading.Event()
+            fired = []
+            start = time.process_time()
+
+            def interrupt_when_running():
+                while not done.is_set():
+                    if time.process_time() - start >= 0.3:
+                        fired.append(True)
+                        s.interrupt()
+                        return
+                    done.wait(0.001)
+
+            watcher = threading.Thread(target=interrupt_when_running)
+            watcher.start()
             self.assertIsNone(s.solve())
-            timer.join()
-            self.assertLess(time.monotonic() - t0, 10)
+            done.set()
+            watcher.join()
+            self.assertEqual(fired, [True], "the solve ended before the interrupt")
+            self.assertGreater(s.conflicts, 0)
             # The interrupt stopped that solve only.
             self.assertIs(s.solve([1, -1]), False)
             self.assertEqual(sorted(s.core()), [-1, 1])
@@ -103,11 +119,15 @@ class Stopping(unittest.TestCase):
     def test_conflict_and_time_limits(self):
         with Solver(pigeonhole(11, 10), conflict_limit=1000) as s:
             self.assertIsNone(s.solve())
+            self.assertEqual(s.conflicts, 1000)
             s.set_conflict_limit(None)
+            # The time budget is real time from the start of the solve: it ends the solve (a
+            # budget that did not would let the formula be refuted, answering False), and not
+            # before the budget is spent.
             s.set_time_limit(0.2)
             t0 = time.monotonic()
             self.assertIsNone(s.solve())
-            self.assertLess(time.monotonic() - t0, 10)
+            self.assertGreaterEqual(time.monotonic() - t0, 0.2)
 
 
 class Errors(unittest.TestCase):

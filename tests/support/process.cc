@@ -197,6 +197,36 @@ bool ChildProcess::waitBlockedInRead(int fd, double timeout_seconds)
     return false;
 }
 
+bool ChildProcess::waitForCpuTime(double cpu_seconds, double timeout_seconds)
+{
+    if (finished_) return false;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks <= 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream f(path);
+        std::string stat;
+        if (!f || !std::getline(f, stat)) return false;  // the child is gone (or /proc is not there)
+        // The command name in parentheses may hold spaces; the fields after it are numbers,
+        // utime and stime being the 12th and 13th.
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) return false;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state, field;
+        unsigned long long utime = 0, stime = 0;
+        rest >> state;
+        for (int i = 2; i <= 13 && rest >> field; i++) {
+            if (i == 12) utime = std::strtoull(field.c_str(), nullptr, 10);
+            if (i == 13) stime = std::strtoull(field.c_str(), nullptr, 10);
+        }
+        if (!rest || state == "Z" || state == "X") return false;
+        if ((double)(utime + stime) / ticks >= cpu_seconds) return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
 std::string ChildProcess::outputSoFar()
 {
     std::lock_guard<std::mutex> lock(mu_);
@@ -240,18 +270,6 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& st
     ChildProcess child(args, cwd);
     child.writeStdin(stdin_data);
     child.closeStdin();
-    return child.wait(timeout_seconds);
-}
-
-RunResult runProgramWithSignal(const std::vector<std::string>& args, const std::string& stdin_data, int sig,
-                               double after_seconds, bool keep_stdin_open, bool stdout_tty, const std::string& cwd,
-                               int timeout_seconds)
-{
-    ChildProcess child(args, cwd, stdout_tty);
-    child.writeStdin(stdin_data);
-    if (!keep_stdin_open) child.closeStdin();
-    ::usleep((useconds_t)(after_seconds * 1e6));
-    child.sendSignal(sig);
     return child.wait(timeout_seconds);
 }
 

@@ -58,6 +58,11 @@ public:
     // only), i.e. it has finished whatever it did before and now waits for input. False after
     // timeout, when the child ended, or when the platform does not tell.
     bool waitBlockedInRead(int fd, double timeout_seconds);
+
+    // Waits until the child has used at least cpu_seconds of CPU time (user and system, from
+    // /proc, Linux only): a point in its work that does not depend on how busy the machine
+    // is. False after timeout, when the child ended, or when the platform does not tell.
+    bool waitForCpuTime(double cpu_seconds, double timeout_seconds);
     std::string outputSoFar();
 
     // Closes standard input if still open, waits for the child to end (killing it with SIGKILL
@@ -84,13 +89,6 @@ private:
 // Runs args to completion with stdin_data as standard input (closed after it is written).
 RunResult runProgram(const std::vector<std::string>& args, const std::string& stdin_data = "",
                      const std::string& cwd = "", int timeout_seconds = 120);
-
-// Like runProgram, but sends sig after_seconds after the start. With keep_stdin_open the
-// standard input stays open (the child blocks reading it) until the signal has been sent.
-// With stdout_tty the child's standard output is a pseudo-terminal (see ChildProcess).
-RunResult runProgramWithSignal(const std::vector<std::string>& args, const std::string& stdin_data, int sig,
-                               double after_seconds, bool keep_stdin_open = false, bool stdout_tty = false,
-                               const std::string& cwd = "", int timeout_seconds = 120);
 
 // Runs the program under test (BRIVANE_EXE) with args.
 inline RunResult runBrivane(std::vector<std::string> args, const std::string& stdin_data = "")

@@ -1,7 +1,0 @@
-#include "utils/System.h"
-
-namespace Ostrel {
-
-double memUsed() { return 0; }
-
-}  // namespace Ostrel
