@@ -22,6 +22,10 @@ set_target_properties(ostrel PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_
 add_library(brivane_shared SHARED $<TARGET_OBJECTS:ostrel>)
 target_include_directories(brivane_shared PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/brivane>)
 target_link_libraries(brivane_shared PRIVATE $<TARGET_PROPERTY:ostrel,INTERFACE_LINK_LIBRARIES>)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
+  target_link_options(brivane_shared PRIVATE "LINKER:--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/brivane.map")
+  set_property(TARGET brivane_shared APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/brivane.map)
+endif()
 set_target_properties(brivane_shared PROPERTIES OUTPUT_NAME brivane EXPORT_NAME brivane
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
