@@ -80,10 +80,9 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
     const char* usage = Option::getUsageString();
     if (usage != nullptr) fprintf(stderr, usage, argv[0]);
 
-    // The options are sorted in two groups, so that adding an extension option does not move
-    // the others (the sort is not stable).
-    // Each extension category is sorted on its own and the categories follow in the order
-    // they were added, so that a new one comes last whatever its name.
+    // The designed options and each extension category are sorted on their own, so that adding
+    // an extension option does not move the others (the sort is not stable); the categories
+    // follow in the order they were added, so that a new one comes last whatever its name.
     vec<Option*>& options = Option::getOptionList();
     vec<Option*> listed;
     for (int i = 0; i < options.size(); i++)
