@@ -17,6 +17,8 @@ time limit is stopped (SIGINT first, so that the solver can print its statistics
 and counted as a time-out. With --repeat N every formula runs N times and the row shows the
 median CPU time.
 
+--solver-args and --new-args add arguments to the OLD and the NEW binary alone, --args to both.
+
 With --compare OLD NEW the two binaries run on the same formulas, interleaved (OLD NEW OLD NEW
 ... for each formula, --repeat pairs), so that a drift of the machine's speed hits both alike.
 Each row shows the median CPU seconds of both and the median of the per-pair ratios NEW/OLD
@@ -339,6 +341,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=1, help="formulas run at once (default: 1)")
     ap.add_argument("--plot", metavar="FILE.png", help="draw a cactus plot (needs matplotlib)")
     ap.add_argument("--solver-args", default="", help="extra arguments for the first (OLD) binary, space separated")
+    ap.add_argument("--new-args", default="", help="extra arguments for the second (NEW) binary, space separated")
     ap.add_argument("--args", default="", help="extra arguments for every binary, space separated")
     # "--args -x=1" would make argparse take "-x=1" for an option of its own: a value given
     # as the next word is joined to its option ("--args=-x=1"), so both spellings work.
@@ -384,7 +387,7 @@ def main():
                  "  python3 bench/gen_random3sat.py     # one 200 MB formula for the reader, into bench/data"
                  % where)
     common = args.args.split()
-    extras = [args.solver_args.split() + common] + [common] * (len(binaries) - 1)
+    extras = [args.solver_args.split() + common] + [args.new_args.split() + common] * (len(binaries) - 1)
 
     width = max(max(len(os.path.basename(f)) for f in files), len("formula"))
     comparing = len(binaries) == 2

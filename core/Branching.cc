@@ -43,7 +43,7 @@ Lit Solver::pickBranchLit()
         next = order_heap.removeMin();
     }
 
-    return mkLit(next, polarity[next]);
+    return mkLit(next, target_phases ? decisionPhase(next) : polarity[next]);
 }
 
 void Solver::rebuildOrderHeap()

@@ -41,6 +41,9 @@ void printStats(Solver& s)
            s.propagations / cpu_time);
     printf("c conflict literals     : %-12lu   (%4.2f %% deleted)\n", (unsigned long)s.tot_literals,
            (double)((s.max_literals - s.tot_literals) * 100) / (double)s.max_literals);
+    if (s.rephases > 0)
+        printf("c rephases              : %lu   (walks %lu, flips %lu, models found by walking %lu)\n",
+               (unsigned long)s.rephases, (unsigned long)s.walks, (unsigned long)s.walk_flips, (unsigned long)s.walk_models);
     printf("c CPU time              : {%g} s\n", cpu_time);
 }
 
@@ -167,6 +170,7 @@ int main(int argc, char** argv)
         addExtensionCategory("OUTPUT");
         BoolOption competition("OUTPUT", "competition", "Answer with the lines of the competition format (s and v lines).", false);
         addExtensionCategory("PROOF");
+        addExtensionCategory("EXTENSIONS");
         StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
         BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);

@@ -80,6 +80,8 @@ lbool Solver::search(int& nof_conflicts)
                 if (proof != nullptr) proofEmpty(confl);
                 return l_False;
             }
+            // The trail below the conflict's level was propagated without conflict.
+            if (track_trails) trackTrail(data.nHighestLevel);
             if (data.bOnlyOneLitFromHighest) {
                 // The conflict's only literal of its highest level is implied one level below.
                 cancelUntil(data.nHighestLevel - 1);
@@ -165,6 +167,13 @@ lbool Solver::search(int& nof_conflicts)
                 reduceDB();
             }
 
+            // Rephasing on its schedule (next_rephase is the largest count while none runs).
+            if (conflicts >= next_rephase) {
+                cancelUntil(0);
+                rephase();
+                continue;
+            }
+
             // New variable decision:
             decisions++;
             Lit next = lit_Undef;
@@ -214,6 +223,7 @@ lbool Solver::solve_()
     conflict.clear();
     if (!ok) return l_False;
     startLimits();
+    startPhases();
 
     lbool status = l_Undef;
 

@@ -325,6 +325,34 @@ public:
     }
 
     //---------------------------------------------------------------------------------------------
+    // Phase extensions, all off by default: target and best phases and the rephasing schedule
+    // (Phases.cc), the local search walker (Walk.cc), and the switch turning them on (Extended.cc).
+
+    bool target_phases = false;   // decide by the target phase where one is set
+    bool rephasing = false;       // replace the phases on a conflict schedule
+    bool walking = false;         // local search at rephase steps
+    int rephase_interval = 1000;  // first interval in conflicts, growing by as much each time
+    double walk_effort = 0.1;     // walker flips per propagation of the search since the last walk
+    bool extended = false;
+
+    // Target and best phases (sign as in polarity, 2: none) and the trail sizes they come from.
+    vec<char> target, best;
+    int target_size = 0, best_size = 0;
+    bool track_trails = false;                 // target or best phases are kept
+    uint64_t next_rephase = UINT64_MAX;        // the largest count while no schedule runs
+    uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
+    uint64_t walk_props = 0;                   // propagations when the last walk ended
+    uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
+    vec<char> options_set;                     // by binding index: set by name (setOption)
+
+    void startPhases();
+    void trackTrail(int conflict_level);
+    void rephase();
+    bool walk();
+    char decisionPhase(Var v) const { return target[v] != 2 ? target[v] : polarity[v]; }
+    void applyExtended(bool command_line);
+
+    //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
 
     Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }

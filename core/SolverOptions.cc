@@ -34,6 +34,7 @@ void Solver::applyDefaultOptions()
 void Solver::applyCommandLine()
 {
     for (int i = 0; i < SolverOptionBinding::all().size(); i++) SolverOptionBinding::all()[i]->setParsed(*this);
+    if (extended) applyExtended(true);
 }
 
 bool Solver::setOption(const char* name, double value)
@@ -42,6 +43,17 @@ bool Solver::setOption(const char* name, double value)
     if (b == nullptr || !b->accepts(value)) return false;
     if (b->beforeFirstSolveOnly() && solves > 0) return false;
     b->set(*this, value);
+    // An option set by name is explicit: -extended leaves it as it is.
+    if (strcmp(name, "extended") == 0)
+        applyExtended(false);
+    else {
+        vec<SolverOptionBinding*>& all = SolverOptionBinding::all();
+        for (int i = 0; i < all.size(); i++)
+            if (all[i] == b) {
+                options_set.growTo(all.size(), 0);
+                options_set[i] = 1;
+            }
+    }
     return true;
 }
 

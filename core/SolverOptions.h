@@ -24,6 +24,7 @@ public:
     // Only before a solver's first solve (the option shapes state that the first solve sets up).
     bool beforeFirstSolveOnly() const { return fixed; }
     bool accepts(double v) const { return option.accepts(v); }
+    bool given() const { return option.wasGiven(); }  // on the command line
 
     virtual void setDefault(Solver& s) const = 0;
     virtual void setParsed(Solver& s) const = 0;  // the command line's value

@@ -489,7 +489,14 @@ TEST(DriverOptions, Help)
                          "\nPROOF OPTIONS:\n\n"
                          "  -proof-text, -no-proof-text             (default: off)\n"
                          "  -lrat, -no-lrat                         (default: off)\n\n"
-                         "  -proof        = <string> (default: none)\n" +
+                         "  -proof        = <string> (default: none)\n"
+                         "\nEXTENSIONS OPTIONS:\n\n"
+                         "  -extended, -no-extended                 (default: off)\n"
+                         "  -target, -no-target                     (default: off)\n"
+                         "  -rephase, -no-rephase                   (default: off)\n"
+                         "  -walk, -no-walk                         (default: off)\n\n"
+                         "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n\n"
+                         "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n" +
                          help_tail),
               std::string::npos)
         << r.err;

@@ -251,7 +251,13 @@ TEST(Options, ProgramHelpMatchesFixture)
     expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n"
                     "\nPROOF OPTIONS:\n\n  -proof-text, -no-proof-text             (default: off)\n"
                     "  -lrat, -no-lrat                         (default: off)\n\n"
-                    "  -proof        = <string> (default: none)\n");
+                    "  -proof        = <string> (default: none)\n"
+                    "\nEXTENSIONS OPTIONS:\n\n  -extended, -no-extended                 (default: off)\n"
+                    "  -target, -no-target                     (default: off)\n"
+                    "  -rephase, -no-rephase                   (default: off)\n"
+                    "  -walk, -no-walk                         (default: off)\n\n"
+                    "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n\n"
+                    "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n");
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }

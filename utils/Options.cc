@@ -36,6 +36,7 @@ void parseOptions(int& argc, char** argv, bool strict)
 
             for (int k = 0; !parsed_ok && k < Option::getOptionList().size(); k++) {
                 parsed_ok = Option::getOptionList()[k]->parse(argv[i]);
+                if (parsed_ok) Option::getOptionList()[k]->given = true;
             }
 
             if (!parsed_ok) {
@@ -59,13 +60,16 @@ static vec<const char*>& extensionCategories()
     return categories;
 }
 
-void addExtensionCategory(const char* category) { extensionCategories().push(category); }
-
 static bool isExtensionCategory(const char* category)
 {
     for (int i = 0; i < extensionCategories().size(); i++)
         if (strcmp(extensionCategories()[i], category) == 0) return true;
     return false;
+}
+
+void addExtensionCategory(const char* category)
+{
+    if (!isExtensionCategory(category)) extensionCategories().push(category);
 }
 
 void setUsageHelp(const char* str) { Option::getUsageString() = str; }
@@ -76,15 +80,21 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
     const char* usage = Option::getUsageString();
     if (usage != nullptr) fprintf(stderr, usage, argv[0]);
 
-    // The options are sorted in two groups, so that adding an extension option does not move
-    // the others (the sort is not stable).
+    // The designed options and each extension category are sorted on their own, so that adding
+    // an extension option does not move the others (the sort is not stable); the categories
+    // follow in the order they were added, so that a new one comes last whatever its name.
     vec<Option*>& options = Option::getOptionList();
-    vec<Option*> listed, extensions;
+    vec<Option*> listed;
     for (int i = 0; i < options.size(); i++)
-        (isExtensionCategory(options[i]->category) ? extensions : listed).push(options[i]);
+        if (!isExtensionCategory(options[i]->category)) listed.push(options[i]);
     sort(listed, Option::OptionLt());
-    sort(extensions, Option::OptionLt());
-    for (int i = 0; i < extensions.size(); i++) listed.push(extensions[i]);
+    for (int c = 0; c < extensionCategories().size(); c++) {
+        vec<Option*> extensions;
+        for (int i = 0; i < options.size(); i++)
+            if (strcmp(options[i]->category, extensionCategories()[c]) == 0) extensions.push(options[i]);
+        sort(extensions, Option::OptionLt());
+        for (int i = 0; i < extensions.size(); i++) listed.push(extensions[i]);
+    }
 
     const char* prev_cat = nullptr;
     const char* prev_type = nullptr;

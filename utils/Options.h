@@ -35,6 +35,7 @@ protected:
     const char* description;
     const char* category;
     const char* type_name;
+    bool given = false;  // set by the command line (a successful parse)
 
     static vec<Option*>& getOptionList()
     {
@@ -77,6 +78,7 @@ public:
     virtual bool accepts(double) const { return false; }
 
     const char* optionName() const { return name; }
+    bool wasGiven() const { return given; }
 
     friend void parseOptions(int& argc, char** argv, bool strict);
     friend void printUsageAndExit(int argc, char** argv, bool verbose);
