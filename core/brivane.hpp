@@ -110,6 +110,8 @@ public:
     void setConflictLimit(int64_t conflicts) { brivane_set_conflict_limit(handle(), conflicts); }
     void setTimeLimit(double seconds) { brivane_set_time_limit(handle(), seconds); }
     void setVerbosity(int level) { brivane_set_verbosity(handle(), level); }
+    // An option by its command-line name (see brivane_set_option): false when refused.
+    bool setOption(const char* name, double value) { return brivane_set_option(handle(), name, value) == 1; }
 
     int32_t vars() const { return brivane_vars(h_); }
     int64_t conflicts() const { return brivane_conflicts(h_); }

@@ -104,3 +104,18 @@ TEST(CppFacade, MovedSolverKeepsItsStateAndBudgetsStopASolve)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CppFacade, OptionsByName)
+{
+    brivane::Solver s;
+    EXPECT_TRUE(s.setOption("chrono", -1));
+    EXPECT_FALSE(s.setOption("chrono", -2));
+    EXPECT_FALSE(s.setOption("no-such-option", 1));
+    double v = 0;
+    ASSERT_EQ(brivane_get_option(s.handle(), "chrono", &v), 1);
+    EXPECT_EQ(v, -1);
+}
+
+}  // namespace
