@@ -202,7 +202,8 @@ TEST(Portfolio, AnswersTheBundledFormulas)
     for (std::sregex_iterator it(answers.begin(), answers.end(), row), end; it != end; ++it) {
         const std::string name = (*it)[1].str();
         if (name.find("v360") != std::string::npos || name == "prime4294967297.cnf") continue;
-        if (kSanitized && name.rfind("splr-", 0) == 0 && name != "splr-empty-clause.cnf") continue;  // the slow ones
+        // Seconds in a release build, minutes under the sanitizers.
+        if (kSanitized && (name == "splr-uf250-02.cnf" || name == "splr-sample.cnf")) continue;
         const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
         int vars;
         std::vector<int32_t> clauses = readFormula(path, vars);

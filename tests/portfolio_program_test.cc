@@ -38,6 +38,8 @@ std::vector<std::pair<std::string, std::string>> bundled()
     for (std::sregex_iterator it(answers.begin(), answers.end(), row), end; it != end; ++it) {
         std::string name = (*it)[1].str();
         if (name == "splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf" || prooftest::longSearch(name)) continue;
+        // Seconds in a release build, minutes under the sanitizers.
+        if (kSanitized && (name == "splr-uf250-02.cnf" || name == "splr-sample.cnf")) continue;
         rows.emplace_back(name, (*it)[2].str());
     }
     return rows;
