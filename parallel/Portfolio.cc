@@ -116,9 +116,10 @@ void Portfolio::configure(Solver& s, int local)
 }
 
 // The same clauses in the same order for every solver (the proof views count input ids so).
-void Portfolio::load(Solver& s)
+void Portfolio::load(Solver& s, int local)
 {
-    while (s.nVars() < vars_) s.newVar(true, true);
+    const bool polarity = !configurationPositive(first_index_ + local);
+    while (s.nVars() < vars_) s.newVar(polarity, true);
     vec<Lit> lits;
     s.setBulkLoad(true);
     for (int32_t x : clauses_) {
@@ -142,7 +143,7 @@ Solver& Portfolio::first()
     uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
-    load(*solvers_[0]);
+    load(*solvers_[0], 0);
     uint64_t after = addressSpace();
     solver_bytes_ = after > before ? after - before : 0;
     return *solvers_[0];
@@ -198,7 +199,7 @@ void Portfolio::run(int local)
             Solver* s = new Solver;
             solvers_[local].reset(s);
             configure(*s, local);
-            load(*s);
+            load(*s, local);
         }
         Solver& s = *solvers_[local];
         w.solver = &s;

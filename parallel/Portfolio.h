@@ -87,7 +87,7 @@ private:
     static void exportHook(void* data, const vec<Lit>& clause);
     static bool importHook(void* data);
     void configure(Solver& s, int local);
-    void load(Solver& s);
+    void load(Solver& s, int local);
     void run(int local);
     void finish(int local, lbool result, bool oom);
 

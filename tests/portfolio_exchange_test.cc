@@ -167,6 +167,8 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
     one.getOption("rnd-seed", a);
     base.getOption("rnd-seed", b);
     EXPECT_NE(a, b);
+    EXPECT_FALSE(configurationPositive(0));
+    EXPECT_TRUE(configurationPositive(1));
     std::vector<std::string> names;
     for (int i = 0; i < 3 * configurationCount(); i++) names.push_back(configurationName(i));
     std::sort(names.begin(), names.end());
