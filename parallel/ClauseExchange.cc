@@ -111,9 +111,15 @@ void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_
         l.pending.clear();
         l.pending_literals = 0;
     }
-    for (const Batch& b : ring_) {
-        if (b.seq <= l.last_seq) continue;
-        if (b.producer != thread) incoming.insert(incoming.end(), b.data.begin(), b.data.end());
+    // The ring holds consecutive sequence numbers: the first batch not seen yet is found
+    // directly, not by a walk over the old ones.
+    if (!ring_.empty()) {
+        uint64_t front = ring_.front().seq;
+        size_t from = l.last_seq + 1 > front ? (size_t)(l.last_seq + 1 - front) : 0;
+        for (size_t i = from; i < ring_.size(); i++) {
+            const Batch& b = ring_[i];
+            if (b.producer != thread) incoming.insert(incoming.end(), b.data.begin(), b.data.end());
+        }
     }
     l.last_seq = next_seq_ - 1;
 }

@@ -66,12 +66,15 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
     p.exchange_->exportClause(w->local, &clause[0], n, lbd, id);
 }
 
-// At level 0 when a search call begins: publish, fetch, add.
+// At level 0 when a search call begins: publish, fetch, add. A search call that runs
+// kImportInterval conflicts without a restart of its own is ended for the next visit.
+static const uint64_t kImportInterval = 1000;
 bool Portfolio::importHook(void* data)
 {
     Worker* w = (Worker*)data;
     Portfolio& p = *w->portfolio;
     Solver& s = *w->solver;
+    s.import_due = s.conflicts + kImportInterval;
     w->incoming.clear();
     p.exchange_->exchange(w->local, s.conflicts, w->incoming);
     if (w->incoming.empty()) return true;
