@@ -1,6 +1,11 @@
 // The clause exchange and the portfolio inside one process: who receives what, duplicates,
 // the outer exchange's order and format, and the portfolio's answers, winner and interrupt on
 // the bundled formulas (the ThreadSanitizer build runs these for data races).
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,11 @@
 // random ones against brute force (or, for formulas too large for it, every model checked and
 // every refutation checked as a DRAT proof), DRAT and LRAT proofs of the whole portfolio, and
 // the designed answer lines when it is stopped by SIGINT, the CPU limit or too little memory.
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <csignal>
