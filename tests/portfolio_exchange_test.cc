@@ -269,3 +269,20 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     q.interrupt();
     EXPECT_EQ(q.solve(), l_Undef);
 }
+
+// A thread that runs out of memory (here while it is being set up) ends the whole run: the
+// others are stopped and no answer is given.
+TEST(Portfolio, OutOfMemoryInOneThreadStopsAll)
+{
+    int vars;
+    std::vector<int32_t> clauses =
+        readFormula(std::string(TEST_DATA_DIR) + "/cnf/splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf", vars);
+    Portfolio p(vars, clauses);
+    p.setThreads(4, 0);
+    p.prepare = [](Solver&, int local) {
+        if (local == 2) throw OutOfMemoryException();
+    };
+    EXPECT_EQ(p.solve(), l_Undef);
+    EXPECT_TRUE(p.outOfMemory());
+    EXPECT_EQ(p.winnerLocal(), -1);
+}
