@@ -40,7 +40,7 @@ void ClauseExchange::exportClause(int thread, const Lit* lits, int n, int lbd, u
 {
     Local& l = local_[thread];
     if (n > 1 && l.pending.size() + kHeader + n > kPendingLimit) {
-        l.dropped++;
+        add(l.dropped, 1);
         return;
     }
     const size_t at = l.pending.size();
@@ -104,8 +104,8 @@ void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_
     std::lock_guard<std::mutex> lock(mu_);
     if (!l.pending.empty()) {
         for (size_t k = 0; k < l.pending.size(); k += kHeader + (size_t)l.pending[k]) {
-            l.exported++;
-            l.exported_literals += (uint64_t)l.pending[k];
+            add(l.exported, 1);
+            add(l.exported_literals, (uint64_t)l.pending[k]);
         }
         publish(thread, l.pending);
         l.pending.clear();
