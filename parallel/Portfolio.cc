@@ -139,6 +139,9 @@ void Portfolio::load(Solver& s, int local)
 Solver& Portfolio::first()
 {
     if (!solvers_.empty()) return *solvers_[0];
+    // The exchange exists from here on (another thread may use it while solve() runs); it
+    // keeps a slot for each of the threads asked for, even if fewer start.
+    exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
     if (writer_ != nullptr) {
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
@@ -247,7 +250,6 @@ lbool Portfolio::solve()
     first();
     solvers_.resize(threads_);
     while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
-    exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
     if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);
 
     int started = 0;

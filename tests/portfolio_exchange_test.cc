@@ -286,3 +286,42 @@ TEST(Portfolio, OutOfMemoryInOneThreadStopsAll)
     EXPECT_TRUE(p.outOfMemory());
     EXPECT_EQ(p.winnerLocal(), -1);
 }
+
+// The outer exchange used from another thread while the portfolio runs (as the MPI program
+// does): clauses go out, clauses of the formula itself come in as if from another process, and
+// the answer is still right.
+TEST(Portfolio, OuterExchangeDuringTheSearch)
+{
+    for (const char* name : {"add64.cnf", "prime1681.cnf"}) {
+        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
+        int vars;
+        std::vector<int32_t> clauses = readFormula(path, vars);
+        Portfolio p(vars, clauses);
+        p.setThreads(3, 5);
+        p.first();
+        p.exchange().enableOuterExchange();
+        std::vector<int32_t> external;
+        for (size_t k = 0; k < clauses.size(); k++) {
+            if (k == 0 || clauses[k - 1] == 0) external.push_back(2);  // an LBD before each clause
+            external.push_back(clauses[k]);
+        }
+        size_t collected = 0;
+        std::thread outer([&] {
+            std::vector<int32_t> out;
+            for (int round = 0; round < 200; round++) {
+                out.clear();
+                p.exchange().collectForExport(out, 4096);
+                collected += out.size();
+                if (round % 20 == 0) p.exchange().importExternal(external.data(), external.size());
+                p.exchange().volume();
+            }
+        });
+        lbool r = p.solve();
+        outer.join();
+        EXPECT_EQ(r, std::string(name) == "add64.cnf" ? l_False : l_True) << name;
+        if (r == l_True) {
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name;
+        }
+        EXPECT_GE(p.winnerGlobal(), 5);
+    }
+}
