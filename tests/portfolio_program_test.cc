@@ -185,6 +185,7 @@ const std::string kStatsThenUnknown =
     "c CPU time              : \\{[0-9.e+-]+\\} s\n"
     "c portfolio: no thread of 8 answered\n"
     "c portfolio: clauses exported [0-9]+ \\([0-9]+ literals\\), imported [0-9]+ \\(duplicates [0-9]+, dropped [0-9]+\\)\n"
+    "c portfolio: conflicts in all threads [0-9]+\n"
     "\ns UNKNOWN\n$";
 
 }  // namespace
