@@ -496,7 +496,9 @@ TEST(DriverOptions, Help)
                          "  -rephase, -no-rephase                   (default: off)\n"
                          "  -walk, -no-walk                         (default: off)\n\n"
                          "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n\n"
-                         "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n" +
+                         "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
+                         "\nPARALLEL OPTIONS:\n\n"
+                         "  -threads      = <int32>  [   1 .. 1024] (default: 1)\n" +
                          help_tail),
               std::string::npos)
         << r.err;

@@ -257,7 +257,8 @@ TEST(Options, ProgramHelpMatchesFixture)
                     "  -rephase, -no-rephase                   (default: off)\n"
                     "  -walk, -no-walk                         (default: off)\n\n"
                     "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n\n"
-                    "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n");
+                    "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
+                    "\nPARALLEL OPTIONS:\n\n  -threads      = <int32>  [   1 .. 1024] (default: 1)\n");
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }
