@@ -169,6 +169,7 @@ int main(int argc, char** argv)
         StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
         BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
+        addExtensionCategory("EXTENSIONS");
 
         parseOptions(argc, argv, true);
 

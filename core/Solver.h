@@ -325,6 +325,43 @@ public:
     }
 
     //---------------------------------------------------------------------------------------------
+    // Formula simplification (Simplify.cc drives the rounds; Subsume.cc, Eliminate.cc,
+    // Equivalence.cc and Probe.cc hold the techniques, Extension.cc the removed clauses).
+
+    bool preprocess;          // a round before the first search
+    bool inprocess;           // rounds at level 0 during the search
+    double simp_effort;       // work of a round per literal of the formula
+    int elim_occ_limit;       // a variable with more occurrences on both sides is kept
+    int elim_clause_limit;    // no resolvent longer than this is formed
+    int inprocess_interval;   // conflicts before the first round (the gaps then grow by this)
+    bool simp_probe, simp_subst, simp_elim, simp_subsume;
+
+    bool simp_done;           // the round before the search has run
+    uint64_t next_inprocess;
+    int simp_rounds;
+    // Per variable: 0 live, 1 eliminated, 2 substituted by an equivalent literal; how many
+    // freeze requests it has (frozen variables are never removed).
+    vec<char> var_removed;
+    vec<uint32_t> frozen;
+    int removed_vars;
+    // The removed clauses that reconstruction needs: each entry is its literals, the witness
+    // first, followed by the literal count.
+    vec<uint32_t> ext_stack;
+    uint64_t simp_stats[8];   // eliminated, substituted, failed, subsumed, strengthened, resolvents, clauses removed, rounds
+
+    bool simplifyFormula(bool during_search);
+    bool simplifyBeforeSearch();
+    bool inprocessDue() const { return inprocess && conflicts >= next_inprocess; }
+    bool inprocessRound();
+    bool probeFailed(int64_t budget);
+    void extendModel();
+    void pushExtension(const Lit* lits, int n, Lit witness);
+    void restoreVars(const Lit* lits, int n);
+    void freezeVar(Var v);
+    void meltVar(Var v);
+    bool isFrozen(Var v) const { return (v < frozen.size() && frozen[v] > 0); }
+
+    //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
 
     Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }
