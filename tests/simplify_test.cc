@@ -178,3 +178,116 @@ TEST(Simplify, StructuredFormulasWithKnownAnswers)
             }
         }
 }
+
+//-------------------------------------------------------------------------------------------------
+// Proofs: every unsatisfiable answer with the techniques on comes with a proof that the
+// repository's DRAT and LRAT checkers accept, in the binary and the text form.
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Solves f with a proof in the given form; returns the checker's verdict (refutes only for an
+// unsatisfiable answer).
+prooftest::Verdict solveWithProof(const Cnf& f, const Setting& s, const prooftest::Form& form, lbool& answer,
+                                  int* rounds = nullptr)
+{
+    const std::string path = ::testing::TempDir() + "simplify_proof.bin";
+    Proof proof;
+    EXPECT_TRUE(proof.open(path.c_str(), form.lrat, form.binary));
+    {
+        Solver S;
+        apply(S, s);
+        S.setProof(&proof);
+        answer = solveAsProgram(S, f);
+        if (rounds != nullptr) *rounds = S.simp_rounds;
+        EXPECT_TRUE(proof.close());
+    }
+    prooftest::Verdict v = prooftest::check(toDimacs(f), readFile(path), form);
+    std::remove(path.c_str());
+    return v;
+}
+
+}  // namespace
+
+TEST(Simplify, ProofsOfSmallUnsatisfiableFormulasCheck)
+{
+    int unsat = 0;
+    for (int i = 0; i < 3000; i++) {
+        Rng rng(0x9f00000 + (uint64_t)i);
+        const Cnf f = (i % 2) ? testcnf::randomSmallCnf(rng) : testcnf::randomKSat(rng, 14, 60 + (int)rng.below(20), 3);
+        if (bruteForceSatisfiable(f)) continue;
+        unsat++;
+        const Setting& s = settings()[i % settings().size()];
+        const prooftest::Form& form = prooftest::kForms[(i / settings().size()) % 4];
+        lbool answer;
+        prooftest::Verdict v = solveWithProof(f, s, form, answer);
+        ASSERT_EQ(answer, l_False);
+        ASSERT_TRUE(v.valid && v.refutes) << form.name << ", " << s.name << ": " << v.error << "\n" << toDimacs(f);
+    }
+    EXPECT_GT(unsat, 700);
+}
+
+TEST(Simplify, ProofsOfStructuredFormulasCheck)
+{
+    std::vector<std::pair<std::string, Cnf> > cases;
+    cases.push_back({"pigeonhole 6 into 5", testcnf::pigeonhole(6, 5)});
+    cases.push_back({"factoring 1009 (prime)", testcnf::factoring(1009, 6, 6)});
+    {
+        Rng rng(23);
+        cases.push_back({"parity odd 20", testcnf::parityOnGraph(rng, 20, true)});
+    }
+    for (const auto& c : cases)
+        for (int k = 0; k < 4; k++)
+            for (int s = 0; s < 2; s++) {
+                lbool answer;
+                prooftest::Verdict v = solveWithProof(c.second, settings()[s == 0 ? 1 : 2], prooftest::kForms[k], answer);
+                ASSERT_EQ(answer, l_False) << c.first;
+                ASSERT_TRUE(v.valid && v.refutes) << c.first << ", " << prooftest::kForms[k].name << ": " << v.error;
+            }
+}
+
+// Long searches with rounds every few thousand conflicts: learnt clauses of all three tiers,
+// reasons and chronological backtracking meet the rounds; the proofs must still check.
+TEST(Simplify, LongSearchesWithRoundsDuringTheSearch)
+{
+    const Setting s = {"inprocess every 300", {{"preprocess", 1}, {"inprocess", 1}, {"inprocess-int", 300}}};
+    struct Case {
+        std::string name;
+        Cnf f;
+        bool sat;
+    };
+    std::vector<Case> cases;
+    {
+        Rng rng(3044);
+        cases.push_back({"parity odd 44", testcnf::parityOnGraph(rng, 44, true), false});
+    }
+    cases.push_back({"pigeonhole 9 into 8", testcnf::pigeonhole(9, 8), false});
+    {
+        Rng rng(200);
+        cases.push_back({"hidden 3-sat 200", testcnf::hiddenSolution3Sat(rng, 200, 850, 0.618), true});
+    }
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        const prooftest::Form& form = prooftest::kForms[i % 2 == 0 ? 2 : 0];
+        lbool answer;
+        int rounds = 0;
+        if (c.sat) {
+            Solver S;
+            apply(S, s);
+            ASSERT_EQ(solveAsProgram(S, c.f), l_True) << c.name;
+            EXPECT_TRUE(satisfiesAll(c.f, modelOf(S))) << c.name;
+            continue;
+        }
+        prooftest::Verdict v = solveWithProof(c.f, s, form, answer, &rounds);
+        ASSERT_EQ(answer, l_False) << c.name;
+        ASSERT_TRUE(v.valid && v.refutes) << c.name << ", " << form.name << ": " << v.error;
+        EXPECT_GE(rounds, 3) << c.name << " (rounds during the search)";
+    }
+}
