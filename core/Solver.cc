@@ -153,7 +153,7 @@ Solver::Solver()
       simp_rounds(0),
       removed_vars(0)
 {
-    for (int i = 0; i < 8; i++) simp_stats[i] = 0;
+    for (int i = 0; i < 9; i++) simp_stats[i] = 0;
     applyDefaultOptions();
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
     // entry keeps every level a valid index.

@@ -347,7 +347,9 @@ public:
     // The removed clauses that reconstruction needs: each entry is its literals, the witness
     // first, followed by the literal count.
     vec<uint32_t> ext_stack;
-    uint64_t simp_stats[8];   // eliminated, substituted, failed, subsumed, strengthened, resolvents, clauses removed, rounds
+    // eliminated, substituted, failed literals, subsumed, strengthened, resolvents, clauses
+    // removed with variables, rounds, variables restored
+    uint64_t simp_stats[9];
 
     bool simplifyFormula(bool during_search);
     bool simplifyBeforeSearch();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/Proof.h"
 #include "core/Solver.h"
+#include "core/brivane.h"
 #include "support/brute_force.h"
 #include "support/proof_check.h"
 #include "support/random_cnf.h"
@@ -290,4 +292,178 @@ TEST(Simplify, LongSearchesWithRoundsDuringTheSearch)
         ASSERT_TRUE(v.valid && v.refutes) << c.name << ", " << form.name << ": " << v.error;
         EXPECT_GE(rounds, 3) << c.name << " (rounds during the search)";
     }
+}
+
+//-------------------------------------------------------------------------------------------------
+// Incremental sessions through the C interface with the techniques on: clauses added between
+// solves mention removed variables, assumptions name them, variables are frozen and melted.
+// Every answer is compared with a fresh solver without simplification, every model checked
+// against all clauses and the assumptions, every failed set refuted by a fresh solver (the
+// library's checking mode, on in this build, checks the same from inside).
+
+namespace {
+
+int freshAnswer(const std::vector<testcnf::Clause>& clauses, const std::vector<int>& units)
+{
+    Solver S;
+    Cnf f;
+    f.clauses = clauses;
+    for (int u : units) f.clauses.push_back({u});
+    for (const testcnf::Clause& c : f.clauses)
+        for (int d : c) f.vars = std::max(f.vars, std::abs(d));
+    lbool r = solveAsProgram(S, f);
+    return r == l_True ? 10 : r == l_False ? 20 : 0;
+}
+
+// The two ways in: the C interface (with its checking mode) and the Solver itself (whose
+// counters show that variables were removed and given back).
+struct LibrarySide {
+    void* s = ipasir_init();
+    ~LibrarySide() { ipasir_release(s); }
+    bool set(const char* name, double v) { return brivane_set_option(s, name, v) == 1; }
+    void add(const testcnf::Clause& c)
+    {
+        for (int l : c) ipasir_add(s, l);
+        ipasir_add(s, 0);
+    }
+    int solve(const std::vector<int>& assumed)
+    {
+        for (int a : assumed) ipasir_assume(s, a);
+        return ipasir_solve(s);
+    }
+    bool val(int l) { return ipasir_val(s, l) == l; }
+    bool failed(int a) { return ipasir_failed(s, a) != 0; }
+    void freeze(int v) { brivane_freeze(s, v); }
+    void melt(int v) { brivane_melt(s, v); }
+    uint64_t removed() const { return 0; }
+    uint64_t restored() const { return 0; }
+};
+
+struct SolverSide {
+    Solver S;
+    vec<Lit> conflict_;
+    bool set(const char* name, double v) { return S.setOption(name, v); }
+    void vars(int d)
+    {
+        while (S.nVars() < std::abs(d)) S.newVar();
+    }
+    void add(const testcnf::Clause& c)
+    {
+        vec<Lit> ps;
+        for (int d : c) vars(d), ps.push(litOf(d));
+        S.addClause_(ps);
+    }
+    int solve(const std::vector<int>& assumed)
+    {
+        vec<Lit> as;
+        for (int a : assumed) vars(a), as.push(litOf(a));
+        lbool r = S.okay() ? S.solveLimited(as) : l_False;
+        return r == l_True ? 10 : r == l_False ? 20 : 0;
+    }
+    bool val(int l) { return S.modelValue(litOf(l)) == l_True; }
+    bool failed(int a)
+    {
+        for (int i = 0; i < S.conflict.size(); i++)
+            if (S.conflict[i] == ~litOf(a)) return true;
+        return false;
+    }
+    void freeze(int v) { vars(v), S.freezeVar(v - 1); }
+    void melt(int v) { S.meltVar(v - 1); }
+    uint64_t removed() const { return S.simp_stats[0] + S.simp_stats[1]; }
+    uint64_t restored() const { return S.simp_stats[8]; }
+};
+
+struct SessionTally {
+    int sat = 0, failed_under = 0;
+    uint64_t removed = 0, restored = 0;
+};
+
+template <class Side>
+void runSessions(uint64_t seed, int sessions, SessionTally& t)
+{
+    for (int session = 0; session < sessions; session++) {
+        Rng rng(seed + (uint64_t)session);
+        const int vars = 20 + (int)rng.below(30);
+        Side side;
+        ASSERT_TRUE(side.set("preprocess", 1));
+        if (session % 2) {
+            ASSERT_TRUE(side.set("inprocess", 1));
+            ASSERT_TRUE(side.set("inprocess-int", 20));
+        }
+        std::vector<testcnf::Clause> clauses;
+        std::vector<int> frozen;
+        auto addClause = [&](const testcnf::Clause& c) {
+            side.add(c);
+            clauses.push_back(c);
+        };
+        // Chains of implications and some random clauses: much to eliminate and substitute.
+        Cnf start = testcnf::randomKSat(rng, vars, vars, 3);
+        for (const auto& c : start.clauses) addClause(c);
+        for (int v = 1; v + 2 <= vars; v += 3) {
+            addClause({-v, v + 1});
+            addClause({-(v + 1), v + 2});
+            if (rng.chance(0.5)) addClause({-(v + 2), v});
+        }
+        for (int step = 0; step < 12; step++) {
+            if (rng.chance(0.3)) {
+                int v = 1 + (int)rng.below(vars);
+                side.freeze(v);
+                frozen.push_back(v);
+            }
+            if (!frozen.empty() && rng.chance(0.2)) {
+                side.melt(frozen.back());
+                frozen.pop_back();
+            }
+            std::vector<int> assumed;
+            int na = (int)rng.below(4);
+            for (int k = 0; k < na; k++) {
+                int v = 1 + (int)rng.below(vars);
+                assumed.push_back(rng.chance(0.5) ? v : -v);
+            }
+            int r = side.solve(assumed);
+            const std::string where = "session " + std::to_string(session) + ", solve " + std::to_string(step);
+            ASSERT_EQ(r, freshAnswer(clauses, assumed)) << where;
+            if (r == 10) {
+                t.sat++;
+                for (const auto& c : clauses)
+                    ASSERT_TRUE(std::any_of(c.begin(), c.end(), [&](int l) { return side.val(l); })) << where;
+                for (int a : assumed) ASSERT_TRUE(side.val(a)) << where;
+            } else {
+                std::vector<int> failed;
+                for (int a : assumed)
+                    if (side.failed(a)) failed.push_back(a);
+                ASSERT_EQ(freshAnswer(clauses, failed), 20) << where << ": the failed set is not refuted";
+                if (!assumed.empty()) t.failed_under++;
+            }
+            // Clauses added between solves, over variables that may have been removed.
+            int nc = 1 + (int)rng.below(3);
+            for (int k = 0; k < nc; k++) {
+                testcnf::Clause c;
+                int len = 2 + (int)rng.below(2);
+                for (int m = 0; m < len; m++) {
+                    int v = 1 + (int)rng.below(vars + 3);
+                    c.push_back(rng.chance(0.5) ? v : -v);
+                }
+                addClause(c);
+            }
+        }
+        t.removed += side.removed();
+        t.restored += side.restored();
+    }
+}
+
+}  // namespace
+
+TEST(Simplify, IncrementalSessionsAgreeWithAFreshSolver)
+{
+    SessionTally lib, direct;
+    runSessions<LibrarySide>(0x1ec0000, 40, lib);
+    runSessions<SolverSide>(0x1ed0000, 60, direct);
+    std::printf("incremental sessions: %d + %d satisfiable solves, %d + %d failed under assumptions, %llu variables removed, %llu restored\n",
+                lib.sat, direct.sat, lib.failed_under, direct.failed_under, (unsigned long long)direct.removed,
+                (unsigned long long)direct.restored);
+    EXPECT_GT(lib.sat + direct.sat, 200);
+    EXPECT_GT(lib.failed_under + direct.failed_under, 40);
+    EXPECT_GT(direct.removed, 300u);
+    EXPECT_GT(direct.restored, 100u);
 }
