@@ -251,7 +251,18 @@ TEST(Options, ProgramHelpMatchesFixture)
     expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n"
                     "\nPROOF OPTIONS:\n\n  -proof-text, -no-proof-text             (default: off)\n"
                     "  -lrat, -no-lrat                         (default: off)\n\n"
-                    "  -proof        = <string> (default: none)\n");
+                    "  -proof        = <string> (default: none)\n"
+                    "\nEXTENSIONS OPTIONS:\n\n"
+                    "  -preprocess, -no-preprocess             (default: off)\n"
+                    "  -inprocess, -no-inprocess               (default: off)\n"
+                    "  -simp-probe, -no-simp-probe             (default: on)\n"
+                    "  -simp-subst, -no-simp-subst             (default: on)\n"
+                    "  -simp-elim, -no-simp-elim               (default: on)\n"
+                    "  -simp-subsume, -no-simp-subsume         (default: on)\n\n"
+                    "  -simp-effort  = <double> [   0 .. 1e+06] (default: 40)\n\n"
+                    "  -elim-occ     = <int32>  [   0 .. imax] (default: 16)\n"
+                    "  -elim-len     = <int32>  [   2 .. imax] (default: 24)\n"
+                    "  -inprocess-int = <int32>  [   1 .. imax] (default: 20000)\n");
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }

@@ -59,7 +59,13 @@ static vec<const char*>& extensionCategories()
     return categories;
 }
 
-void addExtensionCategory(const char* category) { extensionCategories().push(category); }
+static bool isExtensionCategory(const char* category);
+
+// A category added twice keeps its first place.
+void addExtensionCategory(const char* category)
+{
+    if (!isExtensionCategory(category)) extensionCategories().push(category);
+}
 
 static bool isExtensionCategory(const char* category)
 {
@@ -83,8 +89,14 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
     for (int i = 0; i < options.size(); i++)
         (isExtensionCategory(options[i]->category) ? extensions : listed).push(options[i]);
     sort(listed, Option::OptionLt());
-    sort(extensions, Option::OptionLt());
-    for (int i = 0; i < extensions.size(); i++) listed.push(extensions[i]);
+    // The extension categories follow in the order they were added, so a new one comes last.
+    for (int c = 0; c < extensionCategories().size(); c++) {
+        vec<Option*> group;
+        for (int i = 0; i < extensions.size(); i++)
+            if (strcmp(extensions[i]->category, extensionCategories()[c]) == 0) group.push(extensions[i]);
+        sort(group, Option::OptionLt());
+        for (int i = 0; i < group.size(); i++) listed.push(group[i]);
+    }
 
     const char* prev_cat = nullptr;
     const char* prev_type = nullptr;
