@@ -1,5 +1,7 @@
 // Bounded variable elimination: a variable goes when the non-tautological resolvents of its
-// clauses are no more than the clauses themselves and none is too long. When its clauses hold
+// clauses are no more than the clauses themselves (by default also no more literals: chains
+// of parity definitions would otherwise turn into ever longer parity clauses) and none is too
+// long. When its clauses hold
 // a definition of it (equivalence, AND/OR, XOR of two, if-then-else), only the resolvents
 // between definition and other clauses are formed; the rest are implied by them. Every
 // resolvent is justified by its two antecedents; the variable's clauses go to the extension
@@ -184,12 +186,17 @@ bool SimpRound::eliminateVar(Var x)
     for (int k = 0; k < N.size(); k++) ng.push(gated && inGate(gate, N[k]));
 
     const int bound = P.size() + N.size();
+    int64_t lit_bound = 0, lits = 0;
+    for (int a = 0; a < P.size(); a++) lit_bound += clause(P[a]).size();
+    for (int b = 0; b < N.size(); b++) lit_bound += clause(N[b]).size();
     int count = 0;
     for (int a = 0; a < P.size(); a++)
         for (int b = 0; b < N.size(); b++) {
             if (gated && pg[a] == ng[b]) continue;
             if (!resolve(*this, P[a], N[b], x, tmp)) continue;
             if (tmp.size() > S.elim_clause_limit || ++count > bound) return true;
+            lits += tmp.size();
+            if (S.elim_lits && lits > lit_bound) return true;
         }
 
     // The resolvents first (each from its two antecedents), then the clauses of x go.

@@ -22,6 +22,7 @@ static DoubleOption opt_simp_effort(_cat, "simp-effort", "Work of a simplificati
 static IntOption opt_elim_occ(_cat, "elim-occ", "Variables with more occurrences than this in both signs are not eliminated", 16,
                               IntRange(0, INT32_MAX));
 static IntOption opt_elim_len(_cat, "elim-len", "Longest resolvent that variable elimination forms", 24, IntRange(2, INT32_MAX));
+static BoolOption opt_elim_lits(_cat, "elim-lits", "Variable elimination may not add literals to the formula", true);
 static IntOption opt_inprocess_int(_cat, "inprocess-int", "Conflicts before the first round during the search (the gaps grow by as much)",
                                    20000, IntRange(1, INT32_MAX));
 static BoolOption opt_simp_probe(_cat, "simp-probe", "Failed literal probing in simplification rounds", true);
@@ -34,6 +35,7 @@ static SolverOptionField<BoolOption, bool> bind_inprocess(opt_inprocess, &Solver
 static SolverOptionField<DoubleOption, double> bind_simp_effort(opt_simp_effort, &Solver::simp_effort);
 static SolverOptionField<IntOption, int> bind_elim_occ(opt_elim_occ, &Solver::elim_occ_limit);
 static SolverOptionField<IntOption, int> bind_elim_len(opt_elim_len, &Solver::elim_clause_limit);
+static SolverOptionField<BoolOption, bool> bind_elim_lits(opt_elim_lits, &Solver::elim_lits);
 static SolverOptionField<IntOption, int> bind_inprocess_int(opt_inprocess_int, &Solver::inprocess_interval);
 static SolverOptionField<BoolOption, bool> bind_simp_probe(opt_simp_probe, &Solver::simp_probe);
 static SolverOptionField<BoolOption, bool> bind_simp_subst(opt_simp_subst, &Solver::simp_subst);

@@ -143,6 +143,7 @@ Solver::Solver()
       simp_effort(0),
       elim_occ_limit(0),
       elim_clause_limit(0),
+      elim_lits(true),
       inprocess_interval(0),
       simp_probe(true),
       simp_subst(true),

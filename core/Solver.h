@@ -333,6 +333,7 @@ public:
     double simp_effort;       // work of a round per literal of the formula
     int elim_occ_limit;       // a variable with more occurrences on both sides is kept
     int elim_clause_limit;    // no resolvent longer than this is formed
+    bool elim_lits;           // the resolvents may not hold more literals than the clauses they replace
     int inprocess_interval;   // conflicts before the first round (the gaps then grow by this)
     bool simp_probe, simp_subst, simp_elim, simp_subsume;
 

@@ -493,6 +493,7 @@ TEST(DriverOptions, Help)
                          "\nEXTENSIONS OPTIONS:\n\n"
                          "  -preprocess, -no-preprocess             (default: off)\n"
                          "  -inprocess, -no-inprocess               (default: off)\n"
+                         "  -elim-lits, -no-elim-lits               (default: on)\n"
                          "  -simp-probe, -no-simp-probe             (default: on)\n"
                          "  -simp-subst, -no-simp-subst             (default: on)\n"
                          "  -simp-elim, -no-simp-elim               (default: on)\n"

@@ -94,7 +94,14 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
         vec<Option*> group;
         for (int i = 0; i < extensions.size(); i++)
             if (strcmp(extensions[i]->category, extensionCategories()[c]) == 0) group.push(extensions[i]);
-        sort(group, Option::OptionLt());
+        // A stable insertion sort: the order of an extension category's block does not depend
+        // on how many options it has.
+        Option::TypeLt lt;
+        for (int i = 1; i < group.size(); i++)
+            for (int j = i; j > 0 && lt(group[j], group[j - 1]); j--) {
+                Option* t = group[j];
+                group[j] = group[j - 1], group[j - 1] = t;
+            }
         for (int i = 0; i < group.size(); i++) listed.push(group[i]);
     }
 
