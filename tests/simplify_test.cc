@@ -42,7 +42,7 @@ const std::vector<Setting>& settings()
     static const std::vector<Setting> all = {
         {"preprocess", {{"preprocess", 1}}},
         {"preprocess inprocess", {{"preprocess", 1}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
-        {"inprocess only", {{"inprocess", 1}, {"inprocess-int", 2}, {"rfirst", 1}, {"chrono", 0}, {"confl-to-chrono", -1}}},
+        {"inprocess only", {{"inprocess", 1}, {"inprocess-int", 2}, {"rfirst", 1}, {"chrono", 0}, {"confl-to-chrono", -1}, {"elim-lits", 0}}},
         {"preprocess no-elim", {{"preprocess", 1}, {"simp-elim", 0}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
         {"preprocess small limits", {{"preprocess", 1}, {"elim-occ", 2}, {"elim-len", 3}, {"simp-effort", 0.5}}},
     };
