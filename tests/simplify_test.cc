@@ -16,6 +16,9 @@
 #include "core/Solver.h"
 #include "core/brivane.h"
 #include "support/brute_force.h"
+#include "support/cnf_check.h"
+#include "support/process.h"
+#include "support/proof_runs.h"
 #include "support/proof_check.h"
 #include "support/random_cnf.h"
 
@@ -186,14 +189,6 @@ TEST(Simplify, StructuredFormulasWithKnownAnswers)
 // repository's DRAT and LRAT checkers accept, in the binary and the text form.
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Solves f with a proof in the given form; returns the checker's verdict (refutes only for an
 // unsatisfiable answer).
@@ -466,4 +461,48 @@ TEST(Simplify, IncrementalSessionsAgreeWithAFreshSolver)
     EXPECT_GT(lib.failed_under + direct.failed_under, 40);
     EXPECT_GT(direct.removed, 300u);
     EXPECT_GT(direct.restored, 100u);
+}
+
+//-------------------------------------------------------------------------------------------------
+// The program on the bundled formulas with both techniques on: the answer of the recorded
+// table, the model of the result file checked against the file as written, the designed model
+// check silent about unsatisfied clauses, and the proofs of the unsatisfiable ones checked.
+
+TEST(Simplify, ProgramOnBundledFormulas)
+{
+    const std::string dir = std::string(TEST_DATA_DIR) + "/cnf/";
+    TempDir tmp;
+    std::istringstream answers(readFile(dir + "answers.txt"));
+    std::string name, answer;
+    int runs = 0;
+    while (answers >> name >> answer) {
+        // The long searches (random formulas among them) add time, not paths.
+        if (prooftest::longSearch(name) || name.rfind("splr-", 0) == 0) continue;
+        const std::string path = dir + name;
+        const bool sat = answer == "SAT";
+        std::vector<std::string> args = {"-preprocess", "-inprocess", "-inprocess-int=300"};
+        const prooftest::Form& form = prooftest::kForms[(runs % 2) ? 2 : 0];
+        if (!sat) args.push_back("-proof=" + tmp.file("p")), args.push_back(form.lrat ? "-lrat" : "-no-lrat");
+        args.push_back(path);
+        args.push_back(tmp.file("result"));
+        const RunResult r = runBrivane(args);
+        runs++;
+        ASSERT_EQ(r.status, sat ? 10 : 20) << name << "\n" << r.out;
+        if (r.out.find("Solved by unit propagation") == std::string::npos)
+            EXPECT_NE(r.out.find("c |  Simplified:"), std::string::npos) << name;
+        if (sat) {
+            EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << name;
+            EXPECT_NE(r.out.find("c solution checked against the original DIMACS file"), std::string::npos) << name;
+            std::vector<std::string> lines = splitLines(readFile(tmp.file("result")));
+            ASSERT_GE(lines.size(), 2u) << name;
+            std::vector<int> model;
+            std::istringstream ms(lines[1]);
+            for (int d; ms >> d && d != 0;) model.push_back(d);
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), model)) << name;
+        } else {
+            const prooftest::Verdict v = prooftest::check(readFile(path), readFile(tmp.file("p")), form);
+            EXPECT_TRUE(v.valid && v.refutes) << name << ", " << form.name << ": " << v.error;
+        }
+    }
+    EXPECT_GT(runs, 50);
 }
