@@ -446,11 +446,12 @@ bool Solver::inprocessRound()
 {
     simp_rounds++;
     next_inprocess = conflicts + (uint64_t)inprocess_interval * (uint64_t)(simp_rounds + 1);
-    int vars_before = removed_vars, clauses_before = clauses.size();
+    int vars_before = removed_vars, clauses_before = clauses.size(), learnts_before = nLearnts();
     bool good = simplifyFormula(true);
     if (verbosity >= 2)
-        printf("c |  Inprocessing %d: %d variables removed, clauses %d -> %d                        |\n", simp_rounds,
-               removed_vars - vars_before, clauses_before, clauses.size());
+        printf("c |  Round %d at %llu conflicts: %d variables removed, clauses %d -> %d, learnt %d -> %d |\n", simp_rounds,
+               (unsigned long long)conflicts, removed_vars - vars_before, clauses_before, clauses.size(), learnts_before,
+               nLearnts());
     return good;
 }
 
