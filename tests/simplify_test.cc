@@ -195,7 +195,9 @@ namespace {
 prooftest::Verdict solveWithProof(const Cnf& f, const Setting& s, const prooftest::Form& form, lbool& answer,
                                   int* rounds = nullptr)
 {
-    const std::string path = ::testing::TempDir() + "simplify_proof.bin";
+    // Each test runs in its own process, maybe at the same time as the others: a directory each.
+    TempDir dir;
+    const std::string path = dir.file("proof");
     Proof proof;
     EXPECT_TRUE(proof.open(path.c_str(), form.lrat, form.binary));
     {
@@ -206,9 +208,7 @@ prooftest::Verdict solveWithProof(const Cnf& f, const Setting& s, const prooftes
         if (rounds != nullptr) *rounds = S.simp_rounds;
         EXPECT_TRUE(proof.close());
     }
-    prooftest::Verdict v = prooftest::check(toDimacs(f), readFile(path), form);
-    std::remove(path.c_str());
-    return v;
+    return prooftest::check(toDimacs(f), readFile(path), form);
 }
 
 }  // namespace
