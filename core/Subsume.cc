@@ -69,9 +69,9 @@ bool SimpRound::subsume()
             steps += cand.size();
             for (int k = 0; k < cand.size(); k++) {
                 int di = cand[k];
-                if (di == ci || !live(di) || !live(ci)) continue;
-                const int csz = clause(ci).size();
-                if (clause(di).size() < csz || (sig[ci] & ~sig[di]) != 0) continue;
+                // The signatures first: they sit side by side, the clauses are spread over the arena.
+                if (di == ci || (sig[ci] & ~sig[di]) != 0 || !live(di) || !live(ci)) continue;
+                if (clause(di).size() < clause(ci).size()) continue;
                 Lit r = subsumes(ci, di);
                 if (r == lit_Error) continue;
                 if (r == lit_Undef) {
