@@ -20,6 +20,10 @@ bool Solver::probeFailed(int64_t budget)
     }
     const uint64_t start = propagations;
     vec<Lit> unit;
+    // Backtracking from a probe saves the phases of what it assigned: the search's own saved
+    // phases are put back afterwards.
+    vec<char> saved;
+    polarity.copyTo(saved);
     for (int k = 0; k < roots.size(); k++) {
         if ((int64_t)(propagations - start) > budget) break;
         Lit l = roots[k];
@@ -43,6 +47,7 @@ bool Solver::probeFailed(int64_t budget)
             return ok = false;
         }
     }
+    saved.moveTo(polarity);
     return true;
 }
 
