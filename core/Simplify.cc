@@ -190,8 +190,7 @@ bool SimpRound::assignUnit(Lit p, uint64_t id)
         return S.ok = false;
     }
     S.uncheckedEnqueue(p);
-    S.proof_units.growTo(S.nVars(), 0);
-    S.proof_units[var(p)] = id;
+    if (proofOn()) S.proofUnitId(var(p), id);
     units.push(p);
     return true;
 }
@@ -358,7 +357,7 @@ void SimpRound::finish()
             break;
         }
         S.uncheckedEnqueue(p);
-        S.proof_units[var(p)] = learnt_unit_ids[k];
+        if (proofOn()) S.proofUnitId(var(p), learnt_unit_ids[k]);
     }
     if (S.ok) {
         CRef confl = S.propagate();

@@ -478,6 +478,7 @@ public:
     void proofRemove(CRef cr);
     void proofEmpty(CRef confl);
     uint64_t proofUnit(Var v);
+    void proofUnitId(Var v, uint64_t id);
     uint64_t& proofCid(CRef cr);
     void proofRelocIds(const vec<CRef>& old_refs);
 

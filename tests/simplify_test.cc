@@ -488,8 +488,9 @@ TEST(Simplify, ProgramOnBundledFormulas)
         const RunResult r = runBrivane(args);
         runs++;
         ASSERT_EQ(r.status, sat ? 10 : 20) << name << "\n" << r.out;
-        if (r.out.find("Solved by unit propagation") == std::string::npos)
+        if (r.out.find("Solved by unit propagation") == std::string::npos) {
             EXPECT_NE(r.out.find("c |  Simplified:"), std::string::npos) << name;
+        }
         if (sat) {
             EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << name;
             EXPECT_NE(r.out.find("c solution checked against the original DIMACS file"), std::string::npos) << name;
