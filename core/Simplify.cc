@@ -374,7 +374,7 @@ void SimpRound::finish()
 //=================================================================================================
 // A round and its schedule.
 
-bool Solver::simplifyFormula(bool during_search)
+bool Solver::simplifyFormula()
 {
     assert(decisionLevel() == 0);
     if (!ok) return false;
@@ -418,7 +418,6 @@ bool Solver::simplifyFormula(bool during_search)
     }
 
     for (int i = 0; i < assumptions.size(); i++) frozen[var(assumptions[i])]--;
-    (void)during_search;
     return ok;
 }
 
@@ -428,7 +427,7 @@ bool Solver::simplifyBeforeSearch()
     double start = cpuTime();
     int vars_before = removed_vars, clauses_before = clauses.size();
     int assigned_before = trail.size();
-    bool good = simplifyFormula(false);
+    bool good = simplifyFormula();
     if (verbosity >= 1) {
         printf("c |  Simplified:  %d variables removed (%llu eliminated, %llu substituted), %d units |\n",
                removed_vars - vars_before, (unsigned long long)simp_stats[0], (unsigned long long)simp_stats[1],
@@ -446,7 +445,7 @@ bool Solver::inprocessRound()
     simp_rounds++;
     next_inprocess = conflicts + (uint64_t)inprocess_interval * (uint64_t)(simp_rounds + 1);
     int vars_before = removed_vars, clauses_before = clauses.size(), learnts_before = nLearnts();
-    bool good = simplifyFormula(true);
+    bool good = simplifyFormula();
     if (verbosity >= 2)
         printf("c |  Round %d at %llu conflicts: %d variables removed, clauses %d -> %d, learnt %d -> %d |\n", simp_rounds,
                (unsigned long long)conflicts, removed_vars - vars_before, clauses_before, clauses.size(), learnts_before,

@@ -352,7 +352,7 @@ public:
     // removed with variables, rounds, variables restored
     uint64_t simp_stats[9];
 
-    bool simplifyFormula(bool during_search);
+    bool simplifyFormula();
     bool simplifyBeforeSearch();
     bool inprocessDue() const { return inprocess && conflicts >= next_inprocess; }
     bool inprocessRound();
