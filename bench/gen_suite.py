@@ -13,6 +13,11 @@ Families (the file name starts with the family, then its size):
            opposite results demanded (unsatisfiable)
   colour   k-colouring of a random graph of edge density 1/2 with k just below its
            chromatic number (unsatisfiable)
+  tseitin  Tseitin parity formulas on a w x h torus (a grid whose rows and columns wrap
+           around: every vertex has degree 4), the vertex charges summing to an odd number
+           (unsatisfiable)
+  miter    x * y == y * x for two array multipliers with their operands swapped, some output
+           bit demanded to differ (unsatisfiable)
 
 The sizes are picked so that the release build of the solver takes about 1 to 60 seconds on
 each (on the machine the set was tuned on); the same arguments always give the same files.
@@ -94,11 +99,9 @@ def is_prime(n):
     return True
 
 
-def multiplier(nbits, product):
-    """x * y == product for nbits-bit x and y, both > 1 (an array of full adders)."""
-    cnf = Cnf()
-    x = [cnf.var() for _ in range(nbits)]
-    y = [cnf.var() for _ in range(nbits)]
+def product_bits(cnf, x, y):
+    """The 2n output bits of an array multiplier of x by y (None where a bit is constant 0)."""
+    nbits = len(x)
     width = 2 * nbits
     # Partial products, summed row by row with ripple-carry adders.
     acc = [None] * width
@@ -117,6 +120,16 @@ def multiplier(nbits, product):
                 acc[k], carry = cnf.xor2(bits[0], bits[1]), cnf.and2(bits[0], bits[1])
             else:
                 acc[k], carry = cnf.full_adder(*bits)
+    return acc
+
+
+def multiplier(nbits, product):
+    """x * y == product for nbits-bit x and y, both > 1 (an array of full adders)."""
+    cnf = Cnf()
+    x = [cnf.var() for _ in range(nbits)]
+    y = [cnf.var() for _ in range(nbits)]
+    width = 2 * nbits
+    acc = product_bits(cnf, x, y)
     for k in range(width):
         bit = (product >> k) & 1
         if acc[k] is None:
@@ -200,6 +213,41 @@ def colouring(n, k, density, seed):
     return cnf
 
 
+def miter(nbits):
+    cnf = Cnf()
+    x = [cnf.var() for _ in range(nbits)]
+    y = [cnf.var() for _ in range(nbits)]
+    a = product_bits(cnf, x, y)
+    b = product_bits(cnf, y, x)
+    diffs = [cnf.xor2(p, q) for p, q in zip(a, b) if p is not None and q is not None]
+    cnf.add(*diffs)
+    return cnf
+
+
+def tseitin(w, h, seed):
+    rnd = random.Random(seed)
+    cnf = Cnf()
+    edges = {}  # vertex -> its edge variables
+    for r in range(h):
+        for c in range(w):
+            for dr, dc in ((0, 1), (1, 0)):
+                r2, c2 = (r + dr) % h, (c + dc) % w
+                e = cnf.var()
+                edges.setdefault((r, c), []).append(e)
+                edges.setdefault((r2, c2), []).append(e)
+    verts = sorted(edges)
+    charge = [rnd.randrange(2) for _ in verts]
+    if sum(charge) % 2 == 0:
+        charge[0] ^= 1
+    for v, ch in zip(verts, charge):
+        es = edges[v]
+        for bits in range(1 << len(es)):
+            # Forbid each assignment of the wrong parity.
+            if bin(bits).count("1") % 2 != ch:
+                cnf.add(*[-e if (bits >> i) & 1 else e for i, e in enumerate(es)])
+    return cnf
+
+
 FAMILIES = {
     # name: list of (file stem, builder)
     "rand3": [("rand3-%d-s%d" % (n, s), (lambda n=n, s=s: (rand3(n, s), "random 3-SAT n=%d seed %d" % (n, s))))
@@ -212,6 +260,9 @@ FAMILIES = {
                for n, s in [(36, 1), (40, 2), (44, 3), (46, 4)]],
     "colour": [("colour-%d-%d-s%d" % (n, k, s), (lambda n=n, k=k, s=s: (colouring(n, k, 0.5, s), "%d-colouring, %d vertices" % (k, n))))
                for n, k, s in [(50, 8, 2), (55, 8, 5), (60, 8, 3)]],
+    "tseitin": [("tseitin-%dx%d-s%d" % (w, h, s), (lambda w=w, h=h, s=s: (tseitin(w, h, s), "Tseitin parity on a %d x %d torus" % (w, h))))
+                for w, h, s in [(5, 4, 1), (5, 5, 2), (6, 5, 3), (6, 6, 4), (7, 6, 5)]],
+    "miter": [("miter-%d" % n, (lambda n=n: (miter(n), "x * y == y * x, %d-bit operands" % n))) for n in (8, 9, 10)],
 }
 
 

@@ -15,6 +15,7 @@ bool Solver::addClause_(vec<Lit>& ps)
     assert(decisionLevel() == 0);
     if (proof != nullptr) proofInputBegin(ps);
     if (!ok) return false;
+    if (removed_vars > 0 && ps.size() > 0) restoreVars(&ps[0], ps.size());
 
     sort(ps);
     Lit p;

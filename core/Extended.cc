@@ -19,11 +19,13 @@ struct Setting {
     double value;
 };
 
-// What -extended sets.
+// What -extended sets. Rounds during the search (inprocess) are left out: on the measured
+// suites they cost more than they gained.
 const Setting extended_settings[] = {
     {"target", 1},
     {"rephase", 1},
     {"walk", 1},
+    {"preprocess", 1},
 };
 
 }  // namespace

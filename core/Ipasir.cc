@@ -267,6 +267,26 @@ int brivane_get_option(void* solver, const char* name, double* value)
     return h.s.getOption(name, *value) ? 1 : 0;
 }
 
+void brivane_freeze(void* solver, int32_t lit)
+{
+    Handle& h = *handle(solver);
+    REFUSE_IF(!validLit(lit));
+    if (h.broken) return;
+    try {
+        h.s.freezeVar(var(toLit(h, lit)));
+    } catch (...) {
+        h.broken = true;
+    }
+}
+
+void brivane_melt(void* solver, int32_t lit)
+{
+    Handle& h = *handle(solver);
+    REFUSE_IF(!validLit(lit));
+    Var v = (lit < 0 ? -lit : lit) - 1;
+    if (v < h.s.nVars()) h.s.meltVar(v);
+}
+
 int32_t brivane_vars(void* solver) { return handle(solver)->s.nVars(); }
 
 int64_t brivane_conflicts(void* solver) { return (int64_t)handle(solver)->s.conflicts; }

@@ -142,6 +142,13 @@ uint64_t Solver::proofUnit(Var v)
     return proof_units[v];
 }
 
+// A unit derived elsewhere (formula simplification) becomes the unit of its variable.
+void Solver::proofUnitId(Var v, uint64_t id)
+{
+    growProofTables(*this);
+    proof_units[v] = id;
+}
+
 // confl is false at level 0.
 void Solver::proofEmpty(CRef confl)
 {

@@ -142,6 +142,12 @@ lbool Solver::search(int& nof_conflicts)
 
         } else {
             // NO CONFLICT
+            // A simplification round restarts the search (rounds run at level 0).
+            if (inprocessDue()) {
+                cancelUntil(0);
+                if (!inprocessRound()) return l_False;
+                continue;
+            }
             bool restart = false;
             if (!VSIDS)
                 restart = nof_conflicts <= 0;
@@ -226,6 +232,14 @@ lbool Solver::solve_()
     conflict.clear();
     if (!ok) return l_False;
     startLimits();
+    if (!simp_done && (preprocess || inprocess)) {
+        if (preprocess) {
+            if (!simplifyBeforeSearch()) return l_False;
+        } else {
+            simp_done = true;
+            next_inprocess = conflicts + (uint64_t)inprocess_interval;
+        }
+    }
     startPhases();
 
     lbool status = l_Undef;
@@ -280,6 +294,7 @@ lbool Solver::solve_()
         // Extend & copy model:
         model.growTo(nVars());
         for (int i = 0; i < nVars(); i++) model[i] = value(i);
+        if (ext_stack.size() > 0) extendModel();
     } else if (status == l_False && conflict.size() == 0)
         ok = false;
 
@@ -291,6 +306,7 @@ lbool Solver::solveLimited(const vec<Lit>& assumps)
 {
     solves++;
     assumps.copyTo(assumptions);
+    if (removed_vars > 0 && assumptions.size() > 0) restoreVars(&assumptions[0], assumptions.size());
     // Every true assumption opens a level of its own, so levels can outnumber the variables;
     // the per-level scratch arrays cover them all.
     int levels = nVars() + assumptions.size() + 1;

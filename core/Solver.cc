@@ -140,8 +140,24 @@ Solver::Solver()
       limits_armed(false),
       conflict_limit(0),
       time_polls(0),
-      solves(0)
+      solves(0),
+      preprocess(false),
+      inprocess(false),
+      simp_effort(0),
+      elim_occ_limit(0),
+      elim_clause_limit(0),
+      elim_lits(true),
+      inprocess_interval(0),
+      simp_probe(true),
+      simp_subst(true),
+      simp_elim(true),
+      simp_subsume(true),
+      simp_done(false),
+      next_inprocess(0),
+      simp_rounds(0),
+      removed_vars(0)
 {
+    for (int i = 0; i < 9; i++) simp_stats[i] = 0;
     applyDefaultOptions();
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
     // entry keeps every level a valid index.

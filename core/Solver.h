@@ -364,6 +364,46 @@ public:
     void applyExtended(bool command_line);
 
     //---------------------------------------------------------------------------------------------
+    // Formula simplification (Simplify.cc drives the rounds; Subsume.cc, Eliminate.cc,
+    // Equivalence.cc and Probe.cc hold the techniques, Extension.cc the removed clauses).
+
+    bool preprocess;          // a round before the first search
+    bool inprocess;           // rounds at level 0 during the search
+    double simp_effort;       // work of a round per literal of the formula
+    int elim_occ_limit;       // a variable with more occurrences on both sides is kept
+    int elim_clause_limit;    // no resolvent longer than this is formed
+    bool elim_lits;           // the resolvents may not hold more literals than the clauses they replace
+    int inprocess_interval;   // conflicts before the first round (the gaps then grow by this)
+    bool simp_probe, simp_subst, simp_elim, simp_subsume;
+
+    bool simp_done;           // the round before the search has run
+    uint64_t next_inprocess;
+    int simp_rounds;
+    // Per variable: 0 live, 1 eliminated, 2 substituted by an equivalent literal; how many
+    // freeze requests it has (frozen variables are never removed).
+    vec<char> var_removed;
+    vec<uint32_t> frozen;
+    int removed_vars;
+    // The removed clauses that reconstruction needs: each entry is its literals, the witness
+    // first, followed by the literal count.
+    vec<uint32_t> ext_stack;
+    // eliminated, substituted, failed literals, subsumed, strengthened, resolvents, clauses
+    // removed with variables, rounds, variables restored
+    uint64_t simp_stats[9];
+
+    bool simplifyFormula();
+    bool simplifyBeforeSearch();
+    bool inprocessDue() const { return inprocess && conflicts >= next_inprocess; }
+    bool inprocessRound();
+    bool probeFailed(int64_t budget);
+    void extendModel();
+    void pushExtension(const Lit* lits, int n, Lit witness);
+    void restoreVars(const Lit* lits, int n);
+    void freezeVar(Var v);
+    void meltVar(Var v);
+    bool isFrozen(Var v) const { return (v < frozen.size() && frozen[v] > 0); }
+
+    //---------------------------------------------------------------------------------------------
     // Branching (Branching.cc).
 
     Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }
@@ -477,6 +517,7 @@ public:
     void proofRemove(CRef cr);
     void proofEmpty(CRef confl);
     uint64_t proofUnit(Var v);
+    void proofUnitId(Var v, uint64_t id);
     uint64_t& proofCid(CRef cr);
     void proofRelocIds(const vec<CRef>& old_refs);
 

@@ -44,6 +44,14 @@ int brivane_set_option(void* solver, const char* name, double value);
 /* The current value of an option by name into *value: 1, or 0 for an unknown name. */
 int brivane_get_option(void* solver, const char* name, double* value);
 
+/* Formula simplification ("preprocess", "inprocess", off by default) removes variables from
+ * the formula; a variable that comes back in an assumption or a later clause gets its clauses
+ * back first, so callers need not care. brivane_freeze keeps the variable of lit in the
+ * formula from now on (it is never eliminated or substituted, and gets its clauses back now if
+ * it was); brivane_melt undoes one freeze. Freezes nest. */
+void brivane_freeze(void* solver, int32_t lit);
+void brivane_melt(void* solver, int32_t lit);
+
 /* Number of variables created so far, and of conflicts over all solves so far. */
 int32_t brivane_vars(void* solver);
 int64_t brivane_conflicts(void* solver);

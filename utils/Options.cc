@@ -89,11 +89,18 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
         if (!isExtensionCategory(options[i]->category)) listed.push(options[i]);
     sort(listed, Option::OptionLt());
     for (int c = 0; c < extensionCategories().size(); c++) {
-        vec<Option*> extensions;
+        vec<Option*> group;
         for (int i = 0; i < options.size(); i++)
-            if (strcmp(options[i]->category, extensionCategories()[c]) == 0) extensions.push(options[i]);
-        sort(extensions, Option::OptionLt());
-        for (int i = 0; i < extensions.size(); i++) listed.push(extensions[i]);
+            if (strcmp(options[i]->category, extensionCategories()[c]) == 0) group.push(options[i]);
+        // A stable insertion sort by type: an extension category's block keeps its options in
+        // the order they were registered within each type.
+        Option::TypeLt lt;
+        for (int i = 1; i < group.size(); i++)
+            for (int j = i; j > 0 && lt(group[j], group[j - 1]); j--) {
+                Option* t = group[j];
+                group[j] = group[j - 1], group[j - 1] = t;
+            }
+        for (int i = 0; i < group.size(); i++) listed.push(group[i]);
     }
 
     const char* prev_cat = nullptr;

@@ -61,6 +61,11 @@ protected:
             return test1 < 0 || (test1 == 0 && strcmp(x->type_name, y->type_name) < 0);
         }
     };
+    // Within an extension category: by type only (the caller keeps the registration order
+    // within a type).
+    struct TypeLt {
+        bool operator()(const Option* x, const Option* y) const { return strcmp(x->type_name, y->type_name) < 0; }
+    };
 
     Option(const char* name_, const char* desc_, const char* cate_, const char* type_)
         : name(name_), description(desc_), category(cate_), type_name(type_)
