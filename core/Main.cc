@@ -18,6 +18,7 @@
 #include "core/Proof.h"
 #include "core/ResultFile.h"
 #include "core/Solver.h"
+#include "core/StatsOutput.h"
 #include "utils/InputSource.h"
 #include "utils/Options.h"
 #include "utils/ParseUtils.h"
@@ -29,20 +30,7 @@ using namespace Ostrel;
 
 static Solver* solver = nullptr;
 
-void printStats(Solver& s)
-{
-    double cpu_time = cpuTime();
-    float rnd_share = (float)s.rnd_decisions * 100 / (float)s.decisions;
-    printf("c restarts              : {%lu}\n", (unsigned long)s.starts);
-    printf("c conflicts             : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.conflicts, s.conflicts / cpu_time);
-    printf("c decisions             : {%-12lu}   (%4.2f %% random) (%.0f /sec)\n", (unsigned long)s.decisions,
-           (double)rnd_share, s.decisions / cpu_time);
-    printf("c propagations          : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.propagations,
-           s.propagations / cpu_time);
-    printf("c conflict literals     : %-12lu   (%4.2f %% deleted)\n", (unsigned long)s.tot_literals,
-           (double)((s.max_literals - s.tot_literals) * 100) / (double)s.max_literals);
-    printf("c CPU time              : {%g} s\n", cpu_time);
-}
+void printStats(Solver& s) { printSearchStats(searchCounts(s), cpuTime()); }
 
 // While the formula is read there is no search to stop: report and leave at once.
 static void SIGINT_exit(int signum)
