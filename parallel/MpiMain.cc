@@ -42,6 +42,8 @@ using namespace Ostrel;
 //=================================================================================================
 
 static LocalSolvers* local_solvers = nullptr;
+// A stop that came before the solvers existed (a process still receiving the formula).
+static volatile sig_atomic_t stop_early = 0;
 
 // While rank 0 reads there is no search to stop: report and leave at once (mpirun then ends
 // the other processes).
@@ -57,6 +59,7 @@ static void SIGINT_exit(int)
 // reports the stop at the next round.
 static void SIGINT_interrupt(int)
 {
+    stop_early = 1;
     if (local_solvers != nullptr) local_solvers->interrupt();
 }
 
@@ -125,7 +128,8 @@ static void checkModel(int argc, char** argv, const FlatFormula& f, ModelHolder&
 }
 
 //=================================================================================================
-// The answer of the winning process, sent to rank 0.
+// The answer of the winning process, packed for rank 0: the same bytes whether it comes from
+// another process or from rank 0 itself.
 
 struct AnswerRecord {
     int64_t state, thread, global_index, model_size;
@@ -134,9 +138,7 @@ struct AnswerRecord {
     char configuration[64];
 };
 
-static const int tag_answer = 1, tag_model = 2;
-
-static void sendAnswer(ProcessState state, LocalSolvers& local, int first_global)
+static void packAnswer(ProcessState state, LocalSolvers& local, int first_global, std::vector<char>& out)
 {
     AnswerRecord a;
     memset(&a, 0, sizeof(a));
@@ -148,25 +150,39 @@ static void sendAnswer(ProcessState state, LocalSolvers& local, int first_global
     snprintf(a.configuration, sizeof(a.configuration), "%s", local.configurationName(local.winnerThread()));
     const vec<lbool>& model = local.winnerModel();
     a.model_size = state == AnsweredSat ? model.size() : 0;
-    MPI_Send(&a, (int)sizeof(a), MPI_BYTE, 0, tag_answer, MPI_COMM_WORLD);
-    if (a.model_size > 0) {
-        std::vector<int8_t> values((size_t)a.model_size);
-        for (int i = 0; i < model.size(); i++) values[(size_t)i] = (int8_t)toInt(model[i]);
-        MPI_Send(values.data(), (int)values.size(), MPI_INT8_T, 0, tag_model, MPI_COMM_WORLD);
-    }
+    out.resize(sizeof(a) + (size_t)a.model_size);
+    memcpy(out.data(), &a, sizeof(a));
+    for (int i = 0; i < a.model_size; i++) out[sizeof(a) + (size_t)i] = (char)toInt(model[i]);
 }
 
-static void receiveAnswer(int from, AnswerRecord& a, vec<lbool>& model)
+static void unpackAnswer(const std::vector<char>& in, AnswerRecord& a, vec<lbool>& model)
 {
-    MPI_Recv(&a, (int)sizeof(a), MPI_BYTE, from, tag_answer, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    memcpy(&a, in.data(), sizeof(a));
     a.configuration[sizeof(a.configuration) - 1] = 0;
     model.clear();
-    if (a.model_size > 0) {
-        std::vector<int8_t> values((size_t)a.model_size);
-        MPI_Recv(values.data(), (int)values.size(), MPI_INT8_T, from, tag_model, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        model.growTo((int)a.model_size);
-        for (size_t i = 0; i < values.size(); i++) model[(int)i] = toLbool(values[i]);
+    model.growTo((int)a.model_size);
+    for (int i = 0; i < a.model_size; i++) model[i] = toLbool((int)in[sizeof(a) + (size_t)i]);
+}
+
+// Collective: rank 0 ends up with the record of 'from' (every process calls it alike).
+static void answerToRankZero(int rank, int from, ProcessState state, LocalSolvers& local, int first_global,
+                             AnswerRecord& a, vec<lbool>& model)
+{
+    std::vector<char> bytes;
+    if (rank == from) packAnswer(state, local, first_global, bytes);
+    if (from != 0) {
+        if (rank == from) {
+            int64_t n = (int64_t)bytes.size();
+            MPI_Send(&n, 1, MPI_INT64_T, 0, 1, MPI_COMM_WORLD);
+            MPI_Send(bytes.data(), (int)n, MPI_BYTE, 0, 2, MPI_COMM_WORLD);
+        } else if (rank == 0) {
+            int64_t n = 0;
+            MPI_Recv(&n, 1, MPI_INT64_T, from, 1, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            bytes.resize((size_t)n);
+            MPI_Recv(bytes.data(), (int)n, MPI_BYTE, from, 2, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        }
     }
+    if (rank == 0) unpackAnswer(bytes, a, model);
 }
 
 //=================================================================================================
@@ -242,6 +258,11 @@ int main(int argc, char** argv)
 
         FlatFormula formula;
         int read_status = formulaFollows;
+        if (rank != 0) {
+            signal(SIGINT, SIGINT_interrupt);
+            signal(SIGTERM, SIGINT_interrupt);
+            signal(SIGXCPU, SIGINT_interrupt);
+        }
         if (rank == 0) {
             signal(SIGINT, SIGINT_exit);
             signal(SIGTERM, SIGINT_exit);
@@ -313,6 +334,7 @@ int main(int argc, char** argv)
         signal(SIGINT, SIGINT_interrupt);
         signal(SIGTERM, SIGINT_interrupt);
         signal(SIGXCPU, SIGINT_interrupt);
+        if (stop_early) local.interrupt();
 
         // Every process holds the same clauses and simplifies alike: all know this answer.
         if (!local.simplify()) {
@@ -382,24 +404,12 @@ int main(int argc, char** argv)
         uint64_t totals[4] = {0, 0, 0, 0};
         MPI_Reduce(mine_totals, totals, 4, MPI_UINT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
 
+        // Without an answer rank 0 reports the statistics of its own first solver.
         bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;
         AnswerRecord win;
-        memset(&win, 0, sizeof(win));
         ModelHolder model;
-        if (answered && rank == outcome.winner && rank != 0) sendAnswer(outcome.state, local, first_global);
-        if (rank == 0) {
-            if (answered && outcome.winner != 0)
-                receiveAnswer(outcome.winner, win, model.model);
-            else {
-                // Rank 0 answered, or nobody did: the statistics of rank 0's winner (or first).
-                win.thread = local.winnerThread();
-                win.global_index = first_global + local.winnerThread();
-                win.counts = local.winnerCounts();
-                win.cpu_time = cpuTime();
-                snprintf(win.configuration, sizeof(win.configuration), "%s", local.configurationName(local.winnerThread()));
-                if (outcome.state == AnsweredSat) local.winnerModel().copyTo(model.model);
-            }
-        }
+        answerToRankZero(rank, answered ? outcome.winner : 0, answered ? outcome.state : Stopped, local, first_global, win,
+                         model.model);
 
         int status = outcome.state == AnsweredSat ? 10 : outcome.state == AnsweredUnsat ? 20 : 0;
         if (rank == 0) {
