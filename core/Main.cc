@@ -30,6 +30,10 @@ using namespace Ostrel;
 
 static Solver* solver = nullptr;
 
+// The run with -threads above 1 (parallel/PortfolioMain.cc).
+int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim, int mem_lim, bool competition,
+                  const char* proof_path, bool proof_text, bool proof_lrat);
+
 void printStats(Solver& s) { printSearchStats(searchCounts(s), cpuTime()); }
 
 // While the formula is read there is no search to stop: report and leave at once.
@@ -157,8 +161,13 @@ int main(int argc, char** argv)
         StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
         BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
+        addExtensionCategory("PARALLEL");
+        IntOption threads("PARALLEL", "threads", "Solvers run in parallel threads (a portfolio sharing clauses).", 1, IntRange(1, 1024));
 
         parseOptions(argc, argv, true);
+
+        if (threads > 1)
+            return portfolioMain(argc, argv, threads, verb, cpu_lim, mem_lim, competition, proof_path, proof_text, proof_lrat);
 
         Solver S;
         S.applyCommandLine();

@@ -22,7 +22,9 @@ namespace Ostrel {
 class Proof {
 public:
     Proof();
-    ~Proof();
+    // The steps are virtual so that a portfolio can give each solver a view that forwards them
+    // to one shared writer.
+    virtual ~Proof();
     Proof(const Proof&) = delete;
     Proof& operator=(const Proof&) = delete;
 
@@ -36,11 +38,11 @@ public:
     uint64_t inputs() const { return inputs_; }
 
     // Counts one input clause and returns its id.
-    uint64_t input() { return ++inputs_; }
+    virtual uint64_t input() { return ++inputs_; }
 
     // Adds a clause derived by unit propagation from the clauses hinted (LRAT; DRAT ignores
     // the hints). Returns its id.
-    uint64_t add(const Lit* lits, int n, const uint64_t* hints, int nh);
+    virtual uint64_t add(const Lit* lits, int n, const uint64_t* hints, int nh);
     template <class V>
     uint64_t add(const V& lits, const vec<uint64_t>& hints)
     {
@@ -49,7 +51,7 @@ public:
     uint64_t add(const Lit* lits, int n) { return add(lits, n, nullptr, 0); }
 
     // Deletes a clause: LRAT names it by id, DRAT by its literals.
-    void remove(uint64_t id, const Lit* lits, int n);
+    virtual void remove(uint64_t id, const Lit* lits, int n);
 
     // The input is complete: writes the steps kept so far.
     void endInput();
@@ -62,6 +64,10 @@ public:
     // Called once when a write fails (a full disk); the run may end there. Without a hook the
     // rest of the proof is dropped and close() reports the failure.
     void (*on_write_error)(Proof& proof);
+
+protected:
+    // A view that writes nothing itself takes the form of the writer it forwards to.
+    void setForm(bool lrat, bool binary) { lrat_ = lrat, binary_ = binary; }
 
 private:
     static const uint64_t kDerived = (uint64_t)1 << 62;  // internal ids of derived clauses start here

@@ -50,6 +50,8 @@ lbool Solver::search(int& nof_conflicts)
     bool cached = false;
     starts++;
 
+    if (import_cb != nullptr && !import_cb(import_data)) return l_False;
+
     // Learnt clause vivification on its schedule, only at the start of a search call.
     if (conflicts >= (uint64_t)curSimplify * (uint64_t)nbconfbeforesimplify) {
         if (!simplifyAll()) return l_False;
@@ -92,8 +94,8 @@ lbool Solver::search(int& nof_conflicts)
 
             int max = 0;
             analyze(confl, learnt_clause, backtrack_level, lbd, max);
-            if (learnt_cb != nullptr) learnt_cb(learnt_data, learnt_clause);
             if (proof != nullptr) proofLearnt(confl, learnt_clause);
+            if (learnt_cb != nullptr) learnt_cb(learnt_data, learnt_clause);
 
             // Long backjumps are replaced by a chronological backtrack below the conflict level.
             if ((confl_to_chrono < 0 || (uint64_t)confl_to_chrono <= conflicts) && chrono > -1 &&

@@ -134,6 +134,8 @@ Solver::Solver()
       time_budget(0),
       learnt_cb(nullptr),
       learnt_data(nullptr),
+      import_cb(nullptr),
+      import_data(nullptr),
       limits_armed(false),
       conflict_limit(0),
       time_polls(0),

@@ -304,9 +304,16 @@ public:
     int64_t conflict_budget;  // conflicts per solve, < 0: none
     double time_budget;       // seconds per solve, <= 0: none
 
-    // Called with every clause conflict analysis learns, units included.
+    // Called with every clause conflict analysis learns, units included, after its proof step
+    // (so proof_id is its LRAT id) and before the backtrack (its literals are all assigned).
     void (*learnt_cb)(void* data, const vec<Lit>& clause);
     void* learnt_data;
+
+    // Called at level 0 when a search call begins (after every restart): clauses from outside
+    // (the portfolio's other solvers) may be added there. False means the formula became
+    // unsatisfiable at level 0 (ok is then false).
+    bool (*import_cb)(void* data);
+    void* import_data;
 
     bool limits_armed;
     uint64_t conflict_limit;

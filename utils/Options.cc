@@ -84,7 +84,10 @@ void printUsageAndExit(int /*argc*/, char** argv, bool verbose)
         (isExtensionCategory(options[i]->category) ? extensions : listed).push(options[i]);
     sort(listed, Option::OptionLt());
     sort(extensions, Option::OptionLt());
-    for (int i = 0; i < extensions.size(); i++) listed.push(extensions[i]);
+    // The extension categories in the order they were added, each keeping its sorted order.
+    for (int k = 0; k < extensionCategories().size(); k++)
+        for (int i = 0; i < extensions.size(); i++)
+            if (strcmp(extensions[i]->category, extensionCategories()[k]) == 0) listed.push(extensions[i]);
 
     const char* prev_cat = nullptr;
     const char* prev_type = nullptr;

@@ -1,0 +1,117 @@
+// The clause exchange of a portfolio: each local thread exports the short or low-LBD clauses it
+// learns into a buffer of its own (no lock), and at its safe point (a restart, at level 0)
+// publishes them and takes the clauses the others published since its last visit, under one
+// mutex. Published clauses are kept in a bounded ring of batches; a thread that visits rarely
+// misses the oldest ones. A clause is never delivered back to the thread that made it, and a
+// clause already published (by a hash of its literals) is not published again.
+//
+// The export limit (the largest LBD exported besides units and binaries) adapts per thread:
+// it falls when a thread exports more than kLiteralsPerConflict literals per conflict between
+// two visits and rises when it exports less than a quarter of that.
+//
+// Records, inside the exchange and in the vectors handed to a thread: size n, LBD, the low and
+// high 32 bits of the clause's proof id (0 without an LRAT proof), then n literals as toInt(Lit).
+//
+// The outer exchange (between processes, the MPI program): enableOuterExchange() makes every
+// publication also go to an outbox; collectForExport() takes the best of it, and
+// importExternal() publishes clauses from elsewhere to every local thread. Their format is
+// DIMACS integers: for each clause its LBD (>= 1; a unit has LBD 1), then its literals, then 0.
+#ifndef Ostrel_ClauseExchange_h
+#define Ostrel_ClauseExchange_h
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "core/SolverTypes.h"
+
+namespace Ostrel {
+
+class ClauseExchange {
+public:
+    static const int kMaxSize = 40;                   // longer clauses are never exported
+    static const int kMinLbdLimit = 2, kMaxLbdLimit = 8;
+    static constexpr double kLiteralsPerConflict = 1.0;
+    static const size_t kPendingLimit = 1 << 16;      // ints per thread between two visits
+    static const size_t kRingLimit = 1 << 22;         // ints kept in the ring in all
+    static const size_t kOutboxLimit = 1 << 22;       // ints kept for the outer exchange
+
+    // threads: the local threads; vars: the formula's variables (external clauses over others
+    // are dropped); with_proof: external clauses are refused (the proof has no step for them).
+    ClauseExchange(int threads, int vars, bool with_proof);
+
+    //-- The threads' side. Each call names the calling thread; a thread's own state is touched
+    //   only by that thread (and read by anyone after it has been joined).
+
+    // Whether a learnt clause of n literals and this LBD is to be exported now.
+    bool wanted(int thread, int n, int lbd) const
+    {
+        return n == 1 || n == 2 || (n <= kMaxSize && lbd <= local_[thread].lbd_limit);
+    }
+    // Puts a clause into the thread's buffer (dropped, and counted, when the buffer is full).
+    void exportClause(int thread, const Lit* lits, int n, int lbd, uint64_t id);
+    // Publishes the thread's buffer and appends to incoming the records published by the
+    // others since the thread's last visit. conflicts: the thread's conflict count (for the
+    // adaptive limit).
+    void exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming);
+    // Counts clauses a thread actually added from incoming (not satisfied at level 0).
+    void countImported(int thread, uint64_t n) { local_[thread].imported += n; }
+
+    //-- The outer exchange; callable from any thread at any time.
+    void enableOuterExchange();
+    // Appends to out the best clauses published locally since the last call (units first, then
+    // by LBD, then by length), as long as the ints appended (LBDs and 0s included) stay within
+    // max_literals; the others are dropped.
+    void collectForExport(std::vector<int32_t>& out, size_t max_literals);
+    // Publishes clauses of other processes (the format above) to every local thread. Clauses
+    // with a variable the formula does not have, or already published, are skipped; nothing
+    // is taken with a proof. Returns the number of clauses taken.
+    size_t importExternal(const int32_t* buf, size_t n);
+
+    //-- Volume, in all (read after the threads have been joined, or approximate while they run).
+    struct Volume {
+        uint64_t exported = 0, exported_literals = 0, dropped = 0, duplicates = 0, imported = 0, external = 0;
+    };
+    Volume volume() const;
+    int lbdLimit(int thread) const { return local_[thread].lbd_limit; }
+
+private:
+    struct Batch {
+        int producer;  // local thread, or -1 for clauses of other processes
+        uint64_t seq;
+        std::vector<int32_t> data;
+    };
+    struct alignas(64) Local {
+        std::vector<int32_t> pending;
+        size_t pending_literals = 0;
+        uint64_t last_seq = 0;
+        uint64_t last_conflicts = 0;
+        int lbd_limit = kMinLbdLimit;
+        uint64_t exported = 0, exported_literals = 0, dropped = 0, imported = 0;
+        std::vector<uint64_t> recent;  // hashes of the thread's recent exports (direct-mapped)
+    };
+
+    static uint64_t hashOf(const int32_t* lits, int n);
+    bool firstTime(uint64_t h);  // under mu_: false when h was published already
+    void publish(int producer, std::vector<int32_t>& records);  // under mu_
+
+    const int threads_, vars_;
+    const bool with_proof_;
+    std::vector<Local> local_;
+
+    mutable std::mutex mu_;
+    std::deque<Batch> ring_;
+    size_t ring_size_ = 0;
+    uint64_t next_seq_ = 1;
+    std::vector<uint64_t> seen_;  // hashes of published clauses (direct-mapped)
+    uint64_t duplicates_ = 0, external_ = 0;
+    bool outer_ = false;
+    std::vector<int32_t> outbox_;
+    std::vector<int32_t> scratch_;
+};
+
+}  // namespace Ostrel
+
+#endif

@@ -1,0 +1,274 @@
+// The portfolio (see Portfolio.h): loading, the workers' hooks, the first answer and stopping.
+#include "parallel/Portfolio.h"
+
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/Proof.h"
+#include "parallel/ClauseImport.h"
+#include "parallel/Configurations.h"
+#include "parallel/SharedProof.h"
+
+namespace Ostrel {
+
+// What a worker's hooks need: its solver, its slot in the exchange, and scratch kept across
+// calls so that the import point allocates nothing in the steady state.
+struct Portfolio::Worker {
+    Portfolio* portfolio = nullptr;
+    int local = 0;
+    Solver* solver = nullptr;
+    std::thread thread;
+    std::vector<int32_t> incoming;
+    vec<Lit> scratch;
+    uint64_t imported = 0;
+};
+
+// The address space of the process, from /proc (0 when it cannot be read).
+static uint64_t addressSpace()
+{
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    unsigned long pages = 0;
+    int got = fscanf(f, "%lu", &pages);
+    fclose(f);
+    return got == 1 ? (uint64_t)pages * (uint64_t)sysconf(_SC_PAGESIZE) : 0;
+}
+
+static uint64_t threadStack()
+{
+    rlimit rl;
+    if (getrlimit(RLIMIT_STACK, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return (uint64_t)8 << 20;
+    return (uint64_t)rl.rlim_cur;
+}
+
+//-------------------------------------------------------------------------------------------------
+// The hooks.
+
+// Called with every learnt clause (after its proof step, before the backtrack): units, binary
+// clauses and the others within the thread's LBD limit go to the exchange, with a proof
+// pinned there first, since an importer may rely on them at any later time. The LBD is counted
+// as the search stores it (without the asserting literal's level).
+void Portfolio::exportHook(void* data, const vec<Lit>& clause)
+{
+    Worker* w = (Worker*)data;
+    Portfolio& p = *w->portfolio;
+    Solver& s = *w->solver;
+    const int n = clause.size();
+    if (n > ClauseExchange::kMaxSize) return;
+    int lbd = n <= 2 ? 1 : s.computeLBD(clause) - 1;
+    if (!p.exchange_->wanted(w->local, n, lbd)) return;
+    uint64_t id = s.proof != nullptr && s.proof->lrat() ? s.proof_id : 0;
+    if (p.shared_proof_ != nullptr) p.shared_proof_->pin(id, &clause[0], n);
+    p.exchange_->exportClause(w->local, &clause[0], n, lbd, id);
+}
+
+// At level 0 when a search call begins: publish, fetch, add.
+bool Portfolio::importHook(void* data)
+{
+    Worker* w = (Worker*)data;
+    Portfolio& p = *w->portfolio;
+    Solver& s = *w->solver;
+    w->incoming.clear();
+    p.exchange_->exchange(w->local, s.conflicts, w->incoming);
+    if (w->incoming.empty()) return true;
+    uint64_t before = w->imported;
+    bool ok = importClauses(s, w->incoming, p.shared_proof_.get(), w->scratch, w->imported);
+    p.exchange_->countImported(w->local, w->imported - before);
+    return ok;
+}
+
+//-------------------------------------------------------------------------------------------------
+// Set-up.
+
+Portfolio::Portfolio(int vars, const std::vector<int32_t>& clauses)
+    : vars_(vars), clauses_(clauses), live_(new std::atomic<Solver*>[kMaxThreads])
+{
+    for (int i = 0; i < kMaxThreads; i++) live_[i].store(nullptr);
+}
+
+Portfolio::~Portfolio()
+{
+    interrupt();
+    for (auto& w : workers_)
+        if (w->thread.joinable()) w->thread.join();
+    for (int i = 0; i < kMaxThreads; i++) live_[i].store(nullptr);
+    // The solvers go before the proof views they write to.
+    solvers_.clear();
+}
+
+void Portfolio::setThreads(int threads, int first_global_index)
+{
+    threads_ = threads < 1 ? 1 : threads > kMaxThreads ? kMaxThreads : threads;
+    first_index_ = first_global_index;
+}
+
+void Portfolio::setProof(Proof* writer) { writer_ = writer; }
+
+void Portfolio::configure(Solver& s, int local)
+{
+    if (prepare) prepare(s, local);
+    applyConfiguration(s, first_index_ + local);
+    if (writer_ != nullptr) s.setProof(views_[local].get());
+}
+
+// The same clauses in the same order for every solver (the proof views count input ids so).
+void Portfolio::load(Solver& s)
+{
+    while (s.nVars() < vars_) s.newVar(true, true);
+    vec<Lit> lits;
+    s.setBulkLoad(true);
+    for (int32_t x : clauses_) {
+        if (x != 0) {
+            lits.push(mkLit(x > 0 ? x - 1 : -x - 1, x < 0));
+            continue;
+        }
+        s.addClause_(lits);
+        lits.clear();
+    }
+    s.setBulkLoad(false);
+}
+
+Solver& Portfolio::first()
+{
+    if (!solvers_.empty()) return *solvers_[0];
+    if (writer_ != nullptr) {
+        shared_proof_.reset(new SharedProof(*writer_, clauses_));
+        views_.emplace_back(new ProofView(*shared_proof_));
+    }
+    uint64_t before = addressSpace();
+    solvers_.emplace_back(new Solver);
+    configure(*solvers_[0], 0);
+    load(*solvers_[0]);
+    uint64_t after = addressSpace();
+    solver_bytes_ = after > before ? after - before : 0;
+    return *solvers_[0];
+}
+
+uint64_t Portfolio::bytesPerSolver()
+{
+    first();
+    return 2 * solver_bytes_ + threadStack() + ((uint64_t)4 << 20);
+}
+
+int Portfolio::fitThreads(uint64_t limit)
+{
+    uint64_t per = bytesPerSolver();
+    uint64_t now = addressSpace();
+    // Solver 0 grows as well: its share is kept free first.
+    uint64_t reserved = now + solver_bytes_ + threadStack();
+    int fit = 1;
+    if (limit > reserved) {
+        uint64_t more = (limit - reserved) / per;
+        fit = more >= (uint64_t)threads_ ? threads_ : 1 + (int)more;
+    }
+    if (fit < threads_) threads_ = fit;
+    return threads_;
+}
+
+//-------------------------------------------------------------------------------------------------
+// Running.
+
+void Portfolio::interrupt()
+{
+    stop_.store(true);
+    for (int i = 0; i < kMaxThreads; i++) {
+        Solver* s = live_[i].load();
+        if (s != nullptr) s->interrupt();
+    }
+}
+
+void Portfolio::requestSwitch()
+{
+    switch_.store(true);
+    for (int i = 0; i < kMaxThreads; i++) {
+        Solver* s = live_[i].load();
+        if (s != nullptr) s->requestSwitch();
+    }
+}
+
+void Portfolio::run(int local)
+{
+    Worker& w = *workers_[local];
+    try {
+        if (local > 0) {
+            Solver* s = new Solver;
+            solvers_[local].reset(s);
+            configure(*s, local);
+            load(*s);
+        }
+        Solver& s = *solvers_[local];
+        w.solver = &s;
+        s.learnt_cb = exportHook;
+        s.learnt_data = &w;
+        s.import_cb = importHook;
+        s.import_data = &w;
+        // Published before the flags are read: an interrupt() in between reaches it either way.
+        live_[local].store(&s);
+        if (stop_.load()) s.interrupt();
+        if (switch_.load()) s.requestSwitch();
+        vec<Lit> none;
+        lbool r = s.simplify() ? s.solveLimited(none) : l_False;
+        finish(local, r, false);
+    } catch (OutOfMemoryException&) {
+        finish(local, l_Undef, true);
+    } catch (std::bad_alloc&) {
+        finish(local, l_Undef, true);
+    }
+}
+
+void Portfolio::finish(int local, lbool result, bool oom)
+{
+    bool over;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        finished_++;
+        if (oom)
+            out_of_memory_ = true;
+        else if (result != l_Undef && winner_ < 0 && !out_of_memory_) {
+            winner_ = local;
+            result_ = result;
+        }
+        over = winner_ >= 0 || out_of_memory_;
+    }
+    if (over) interrupt();
+    cv_.notify_all();
+}
+
+lbool Portfolio::solve()
+{
+    first();
+    solvers_.resize(threads_);
+    while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
+    exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
+    if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);
+
+    int started = 0;
+    for (int i = 0; i < threads_; i++) {
+        workers_.emplace_back(new Worker);
+        workers_[i]->portfolio = this;
+        workers_[i]->local = i;
+    }
+    for (; started < threads_; started++) {
+        try {
+            workers_[started]->thread = std::thread(&Portfolio::run, this, started);
+        } catch (std::system_error&) {
+            break;  // no more threads: the ones running go on
+        }
+    }
+    if (started == 0) throw OutOfMemoryException();
+
+    {
+        std::unique_lock<std::mutex> lock(mu_);
+        cv_.wait(lock, [&] { return winner_ >= 0 || out_of_memory_ || finished_ == started; });
+    }
+    interrupt();
+    for (int i = 0; i < started; i++) workers_[i]->thread.join();
+    started_ = started;
+    return out_of_memory_ ? l_Undef : result_;
+}
+
+}  // namespace Ostrel

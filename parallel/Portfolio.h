@@ -1,0 +1,121 @@
+// A portfolio of solvers in threads of one process: the formula is given once, N solvers load
+// it (each its own copy and clause arena), each runs its configuration (Configurations.h) in
+// its own std::thread, they share learnt clauses (ClauseExchange.h), and the first answer
+// wins: the others are stopped through their interrupt flags and joined.
+//
+// Use (the program, parallel/PortfolioMain.cc, and the MPI program do the same):
+//
+//     Portfolio p(vars, clauses);           // clauses: DIMACS literals, each clause 0-ended
+//     p.setThreads(8, first_global_index);  // the solvers get global indexes first.. first+7
+//     p.prepare = [](Solver& s, int local) { ... };  // optional: verbosity, limits, ...
+//     Solver& s0 = p.first();                // optional: solver 0 loaded (problem statistics)
+//     lbool r = p.solve();                   // blocks until an answer, or all stopped
+//     p.winner(), p.winnerLocal(), p.winnerGlobal(), p.exchange().volume()
+//
+// l_True: p.winner().model is a model; l_False: unsatisfiable; l_Undef: stopped (interrupt())
+// or, when p.outOfMemory(), one solver ran out of memory (the others were stopped).
+// interrupt() and requestSwitch() only store atomics: they may be called from a signal handler
+// or from another thread (an MPI thread that learnt the answer elsewhere) at any time, also
+// before solve(); an interrupt is final for the portfolio. While solve() runs, another thread
+// may call p.exchange().collectForExport / importExternal (after enableOuterExchange()).
+// The main thread waits on a condition variable, not by polling.
+#ifndef Ostrel_Portfolio_h
+#define Ostrel_Portfolio_h
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Solver.h"
+#include "parallel/ClauseExchange.h"
+
+namespace Ostrel {
+
+class SharedProof;
+class Proof;
+
+class Portfolio {
+public:
+    static const int kMaxThreads = 1024;
+
+    Portfolio(int vars, const std::vector<int32_t>& clauses);
+    ~Portfolio();
+    Portfolio(const Portfolio&) = delete;
+    Portfolio& operator=(const Portfolio&) = delete;
+
+    // Before first() / solve(). threads >= 1; first_global_index is the configuration index of
+    // local solver 0 (0 for the command-line configuration itself).
+    void setThreads(int threads, int first_global_index = 0);
+    // Before first() / solve(): one proof for all solvers (opened, nothing written yet).
+    void setProof(Proof* writer);
+    // Called for every solver first (the program copies its command line and sets the
+    // verbosity here), then its configuration is applied and the formula loaded; in the thread
+    // that will run it (solver 0: in the caller of first()).
+    std::function<void(Solver& s, int local)> prepare;
+
+    // Solver 0, created and loaded (and its size measured) on the first call.
+    Solver& first();
+    // The address space one more solver is estimated to take: solver 0's growth while it was
+    // created and loaded, twice (for its learnt clauses), and a thread's stack.
+    uint64_t bytesPerSolver();
+    // Lowers the thread count so that the estimate fits within limit bytes of address space
+    // (the process as it stands included); at least 1. Returns the new count.
+    int fitThreads(uint64_t limit);
+    int threads() const { return threads_; }
+    // The threads that actually ran (the system may refuse some), after solve().
+    int started() const { return started_; }
+
+    lbool solve();
+    void interrupt();
+    void requestSwitch();
+
+    bool outOfMemory() const { return out_of_memory_; }
+    Solver& winner() { return *solvers_[winner_ < 0 ? 0 : winner_]; }
+    int winnerLocal() const { return winner_; }  // -1 when nobody answered
+    int winnerGlobal() const { return winner_ < 0 ? -1 : first_index_ + winner_; }
+    Solver& solver(int local) { return *solvers_[local]; }
+    ClauseExchange& exchange() { return *exchange_; }
+
+    struct Worker;
+
+private:
+    static void exportHook(void* data, const vec<Lit>& clause);
+    static bool importHook(void* data);
+    void configure(Solver& s, int local);
+    void load(Solver& s);
+    void run(int local);
+    void finish(int local, lbool result, bool oom);
+
+    const int vars_;
+    const std::vector<int32_t>& clauses_;
+    int threads_ = 1;
+    int first_index_ = 0;
+    Proof* writer_ = nullptr;
+    std::unique_ptr<SharedProof> shared_proof_;
+    std::vector<std::unique_ptr<Proof>> views_;
+
+    std::vector<std::unique_ptr<Solver>> solvers_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::unique_ptr<ClauseExchange> exchange_;
+    std::unique_ptr<std::atomic<Solver*>[]> live_;  // what interrupt() reaches
+    uint64_t solver_bytes_ = 0;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> switch_{false};
+    std::mutex mu_;
+    std::condition_variable cv_;
+    int finished_ = 0;
+    int started_ = 0;
+    int winner_ = -1;
+    lbool result_ = l_Undef;
+    bool out_of_memory_ = false;
+};
+
+}  // namespace Ostrel
+
+#endif
