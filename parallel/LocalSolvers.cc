@@ -1,85 +1,88 @@
-// One solver per process, the clauses it learns offered for sharing. The exported clauses are
-// units and short clauses; without an import point in the search, clauses from other
-// processes are counted and dropped.
 #include "parallel/LocalSolvers.h"
 
-#include <algorithm>
-#include <cstdlib>
-
+#include "parallel/Configurations.h"
 #include "parallel/MpiFormula.h"
+#include "parallel/Portfolio.h"
 
 namespace Ostrel {
 
-static const int export_max_size = 8;
-
-LocalSolvers::LocalSolvers(int threads, int first_global_, int verbosity)
-    : n_threads(1), first_global(first_global_), winner(0), solver(new Solver), pending_limit(1 << 16)
+LocalSolvers::LocalSolvers(int threads, int first_global_, int verbosity_)
+    : n_threads(threads), first_global(first_global_), verbosity(verbosity_)
 {
-    Solver& s = *solver;
-    s.applyCommandLine();
-    s.verbosity = verbosity;
-    s.switch_seconds = 0;
-    s.report_switch = first_global == 0;
-    if (first_global != 0) {
-        s.setOption("rnd-seed", 91648253.0 + 7919.0 * first_global);
-        s.setOption("rnd-init", 1);
-    }
-    s.learnt_cb = onLearnt;
-    s.learnt_data = this;
-    pending.reserve(pending_limit);
 }
 
 LocalSolvers::~LocalSolvers() {}
 
-void LocalSolvers::load(const FlatFormula& f) { f.loadInto(*solver); }
+void LocalSolvers::load(const FlatFormula& f)
+{
+    portfolio.reset(new Portfolio(f.vars, f.lits));
+    portfolio->setThreads(n_threads, first_global);
+    const bool speaks = first_global == 0;
+    const int verb = verbosity;
+    portfolio->prepare = [speaks, verb](Solver& s, int local) {
+        s.applyCommandLine();
+        s.verbosity = speaks && local == 0 ? verb : 0;
+        // One alarm per process (the program's), announced by global solver 0 only.
+        s.switch_seconds = 0;
+        s.report_switch = speaks && local == 0;
+    };
+    portfolio->first();
+}
 
-Solver& LocalSolvers::first() { return *solver; }
+Solver& LocalSolvers::first() { return portfolio->first(); }
 
-bool LocalSolvers::simplify() { return solver->simplify(); }
+bool LocalSolvers::simplify() { return portfolio->first().simplify(); }
+
+int LocalSolvers::fitThreads(uint64_t limit)
+{
+    n_threads = portfolio->fitThreads(limit);
+    return n_threads;
+}
+
+uint64_t LocalSolvers::bytesPerSolver() { return portfolio->bytesPerSolver(); }
 
 lbool LocalSolvers::solve()
 {
-    vec<Lit> none;
-    return solver->solveLimited(none);
+    portfolio->enableOuterExchange();
+    return portfolio->solve();
 }
 
-void LocalSolvers::interrupt() { solver->interrupt(); }
+bool LocalSolvers::outOfMemory() const { return portfolio->outOfMemory(); }
 
-void LocalSolvers::requestSwitch() { solver->requestSwitch(); }
-
-SearchCounts LocalSolvers::winnerCounts() const { return searchCounts(*solver); }
-
-const vec<lbool>& LocalSolvers::winnerModel() const { return solver->model; }
-
-const char* LocalSolvers::configurationName(int) const { return first_global == 0 ? "default" : "seed"; }
-
-void LocalSolvers::onLearnt(void* data, const vec<Lit>& c)
+void LocalSolvers::interrupt()
 {
-    LocalSolvers& self = *(LocalSolvers*)data;
-    if (c.size() > export_max_size) return;
-    std::lock_guard<std::mutex> hold(self.pending_lock);
-    if (self.pending.size() + c.size() + 1 > self.pending_limit) return;
-    for (int i = 0; i < c.size(); i++) self.pending.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
-    self.pending.push_back(0);
+    if (portfolio) portfolio->interrupt();
 }
 
-void LocalSolvers::collectForExport(std::vector<int32_t>& out, size_t max_literals)
+void LocalSolvers::requestSwitch()
+{
+    if (portfolio) portfolio->requestSwitch();
+}
+
+int LocalSolvers::winnerThread() const
+{
+    int w = portfolio->winnerLocal();
+    return w < 0 ? 0 : w;
+}
+
+SearchCounts LocalSolvers::winnerCounts() const { return searchCounts(portfolio->winner()); }
+
+const vec<lbool>& LocalSolvers::winnerModel() const { return portfolio->winner().model; }
+
+const char* LocalSolvers::configurationName(int thread) const { return Ostrel::configurationName(first_global + thread); }
+
+int LocalSolvers::threads() const { return n_threads; }
+
+void LocalSolvers::collectForExport(std::vector<int32_t>& out, size_t max_ints)
 {
     out.clear();
-    std::lock_guard<std::mutex> hold(pending_lock);
-    // Shortest first: a pass per length.
-    for (int len = 1; len <= export_max_size; len++) {
-        size_t start = 0;
-        for (size_t i = 0; i < pending.size(); i++)
-            if (pending[i] == 0) {
-                if ((int)(i - start) == len && out.size() + len + 1 <= max_literals)
-                    out.insert(out.end(), pending.begin() + start, pending.begin() + i + 1);
-                start = i + 1;
-            }
-    }
-    pending.clear();
+    portfolio->exchange().collectForExport(out, max_ints);
 }
 
-void LocalSolvers::importExternal(const int32_t*, size_t) {}
+void LocalSolvers::importExternal(const int32_t* buf, size_t n) { portfolio->exchange().importExternal(buf, n); }
+
+uint64_t LocalSolvers::localExported() const { return portfolio->exchange().volume().exported; }
+
+uint64_t LocalSolvers::localImported() const { return portfolio->exchange().volume().imported; }
 
 }  // namespace Ostrel

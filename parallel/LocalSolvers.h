@@ -1,12 +1,12 @@
-// The solvers of one MPI process, as the exchange and the program see them: load the formula,
-// solve until one of them answers, stop on request, and hand out and take in shared clauses.
+// The solvers of one MPI process, as the exchange rounds and the program see them: a portfolio
+// of T threads whose configurations come from the global solver index (rank * T + thread), its
+// clause exchange open to the rounds between the processes.
 #ifndef Brivane_LocalSolvers_h
 #define Brivane_LocalSolvers_h
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/Solver.h"
@@ -15,53 +15,54 @@
 namespace Ostrel {
 
 struct FlatFormula;
+class Portfolio;
 
 class LocalSolvers {
 public:
     // 'threads' solvers with the global indices first_global .. first_global + threads - 1;
-    // global solver 0 runs the command line's configuration, unchanged. Only a solver with
-    // 'verbose' on prints the search statistics (rank 0's first).
+    // global solver 0 runs the command line's configuration, unchanged, and is the only one
+    // that prints (with 'verbosity'). The formula must outlive the object.
     LocalSolvers(int threads, int first_global, int verbosity);
     ~LocalSolvers();
 
     void load(const FlatFormula& f);
-    // The first local solver (global index first_global): the problem statistics.
+    // The first local solver, loaded: the problem statistics.
     Solver& first();
-    // Level-0 simplification before the search; false: the formula is unsatisfiable.
+    // Level-0 simplification of the first solver; false: the formula is unsatisfiable.
     bool simplify();
+    // With a memory limit (bytes): fewer threads when not all fit. Returns the thread count.
+    int fitThreads(uint64_t limit);
+    uint64_t bytesPerSolver();
 
     // Blocks until a solver answers or all are stopped; then every solver has stopped.
     lbool solve();
-    // Safe in a signal handler and from another thread; holds until solve() returns.
+    bool outOfMemory() const;
+    // Safe in a signal handler and from another thread, also before solve().
     void interrupt();
     void requestSwitch();
 
     // The solver that answered (after solve(); the first one when none did).
-    int winnerThread() const { return winner; }
+    int winnerThread() const;
     SearchCounts winnerCounts() const;
     const vec<lbool>& winnerModel() const;
     const char* configurationName(int thread) const;
+    int threads() const;
 
-    // Clauses learnt here since the last call, best first, 0-terminated DIMACS literals, at
-    // most max_literals in all.
-    void collectForExport(std::vector<int32_t>& out, size_t max_literals);
-    // Clauses from other processes, for every local solver.
+    // Between processes (while solve() runs): the best clauses published here since the last
+    // call, each as its LBD, its DIMACS literals and 0, in at most max_ints integers; and the
+    // clauses of other processes in the same form, for every local thread.
+    void collectForExport(std::vector<int32_t>& out, size_t max_ints);
     void importExternal(const int32_t* buf, size_t n);
 
-    int threads() const { return n_threads; }
+    // The clauses the local threads exported and imported among themselves, in all.
+    uint64_t localExported() const;
+    uint64_t localImported() const;
 
 private:
-    static void onLearnt(void* data, const vec<Lit>& clause);
-
     int n_threads;
     int first_global;
-    int winner;
-    std::unique_ptr<Solver> solver;
-
-    // Clauses learnt since the last collection, bounded; short ones kept first.
-    std::mutex pending_lock;
-    std::vector<int32_t> pending;
-    size_t pending_limit;
+    int verbosity;
+    std::unique_ptr<Portfolio> portfolio;
 };
 
 }  // namespace Ostrel

@@ -102,9 +102,11 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
         const int32_t* p = all.data() + offsets[r];
         const int32_t* end = p + counts[r];
         while (p < end) {
+            const int32_t* record = p++;  // the LBD, then the literals up to 0
             const int32_t* c = p;
-            while (*p != 0) p++;
+            while (p < end && *p != 0) p++;
             size_t n = (size_t)(p - c);
+            if (p == end) break;  // a cut record (never sent so)
             p++;
             bool fresh = seen.insert(ClauseHashSet::hashOf(c, n, scratch));
             if (r == rank) continue;
@@ -112,7 +114,7 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
                 duplicates++;
                 continue;
             }
-            incoming.insert(incoming.end(), c, c + n + 1);
+            incoming.insert(incoming.end(), record, p);
         }
     }
     clauses_sent += countClauses(out);

@@ -1,7 +1,8 @@
 // The rounds between the processes of an MPI run. At every round each process contributes its
 // state (still searching, stopped, or answered) and a bounded buffer of its best new clauses;
 // the buffers are combined with two all-gathers, every process imports the clauses of the
-// others it has not seen before, and the states decide, the same way everywhere, whether the
+// others it has not seen before (records of the portfolio's outer exchange: the LBD, the DIMACS
+// literals, 0), and the states decide, the same way everywhere, whether the
 // run is over and which process answered.
 #ifndef Brivane_MpiExchange_h
 #define Brivane_MpiExchange_h

@@ -187,7 +187,8 @@ static void answerToRankZero(int rank, int from, ProcessState state, LocalSolver
 
 //=================================================================================================
 
-static IntOption opt_threads("PARALLEL", "threads", "Solver threads in each process.", 1, IntRange(1, 1024));
+static IntOption opt_threads("PARALLEL", "threads", "Solvers run in parallel threads in each process (a portfolio sharing clauses).", 1,
+                             IntRange(1, 1024));
 static DoubleOption opt_share_interval("MPI", "share-interval", "Seconds between two rounds of clause sharing between the processes.", 0.2,
                                        DoubleRange(0.001, true, 60, true));
 static IntOption opt_share_lits("MPI", "share-lits", "Literals each process sends at most per round.", 4096, IntRange(0, 1 << 24));
@@ -248,9 +249,10 @@ int main(int argc, char** argv)
 
         if ((rlim_t)(int)cpu_lim != no_limit && !lowerSoftLimit(RLIMIT_CPU, (rlim_t)(int)cpu_lim))
             printf("c WARNING! Could not set resource limit: CPU-time.\n");
+        uint64_t mem_bytes = 0;
         if ((rlim_t)(int)mem_lim != no_limit) {
-            rlim_t new_mem_lim = (rlim_t)(uint64_t)(int)mem_lim * 1024 * 1024;
-            if (!lowerSoftLimit(RLIMIT_AS, new_mem_lim)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
+            mem_bytes = (uint64_t)(int)mem_lim * 1024 * 1024;
+            if (!lowerSoftLimit(RLIMIT_AS, (rlim_t)mem_bytes)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
         }
 
         //---------------------------------------------------------------------------------------
@@ -316,9 +318,9 @@ int main(int argc, char** argv)
         broadcastFormula(formula, read_status, rank);
         if (read_status != formulaFollows) leave(read_status);
 
+        // The solvers load the clauses in their own threads: the formula stays until the end.
         LocalSolvers local(threads, first_global, rank == 0 ? (int)verb : 0);
         local.load(formula);
-        if (rank != 0) formula = FlatFormula();  // only rank 0 checks models
 
         FILE* res = (rank == 0 && argc >= 3) ? fopen(argv[2], "wb") : nullptr;
         Solver& S = local.first();
@@ -353,6 +355,13 @@ int main(int argc, char** argv)
             leave(20);
         }
 
+        if (mem_bytes != 0) {
+            int fit = local.fitThreads(mem_bytes);
+            if (fit < threads && rank == 0)
+                printf("c Memory limit: %d of %d threads fit in process 0 (about %.0f MB each); starting %d.\n", fit, threads,
+                       (double)local.bytesPerSolver() / (1024 * 1024), fit);
+        }
+
         signal(SIGALRM, SIGALRM_switch);
         alarm(2500);
 
@@ -367,7 +376,7 @@ int main(int argc, char** argv)
             ProcessState st = Stopped;
             try {
                 lbool r = local.solve();
-                st = r == l_True ? AnsweredSat : r == l_False ? AnsweredUnsat : Stopped;
+                st = r == l_True ? AnsweredSat : r == l_False ? AnsweredUnsat : local.outOfMemory() ? OutOfMemory : Stopped;
             } catch (OutOfMemoryException&) {
                 st = OutOfMemory;
             } catch (std::bad_alloc&) {

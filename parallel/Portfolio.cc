@@ -238,12 +238,18 @@ void Portfolio::finish(int local, lbool result, bool oom)
     cv_.notify_all();
 }
 
+void Portfolio::enableOuterExchange()
+{
+    if (!exchange_) exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
+    exchange_->enableOuterExchange();
+}
+
 lbool Portfolio::solve()
 {
     first();
     solvers_.resize(threads_);
     while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
-    exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
+    if (!exchange_) exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
     if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);
 
     int started = 0;

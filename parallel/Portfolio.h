@@ -70,6 +70,10 @@ public:
     // The threads that actually ran (the system may refuse some), after solve().
     int started() const { return started_; }
 
+    // Before solve() and after the thread count is final: opens the exchange to another thread
+    // (the MPI program's rounds) while solve() runs; exchange() is valid from here on.
+    void enableOuterExchange();
+
     lbool solve();
     void interrupt();
     void requestSwitch();
