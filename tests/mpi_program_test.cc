@@ -46,8 +46,11 @@ std::vector<std::string> mpiCommand(int processes, const std::vector<std::string
     // process and the jobs it starts are told.
     setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
     setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
-    std::vector<std::string> cmd = {MPIEXEC, "--oversubscribe", "-np", std::to_string(processes), "--mca", "btl", "tcp,self",
-                                    BRIVANE_MPI_EXE};
+    std::vector<std::string> cmd = {MPIEXEC, "--oversubscribe", "-np", std::to_string(processes), "--mca", "btl", "tcp,self"};
+    // The MPI libraries keep memory until the process ends (in plugins unloaded by then, which
+    // no suppression can name): the sanitizer build checks everything but leaks here.
+    if (kSanitized) cmd.insert(cmd.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+    cmd.push_back(BRIVANE_MPI_EXE);
     cmd.insert(cmd.end(), args.begin(), args.end());
     return cmd;
 }
