@@ -41,11 +41,9 @@ int LocalSolvers::fitThreads(uint64_t limit)
 
 uint64_t LocalSolvers::bytesPerSolver() { return portfolio->bytesPerSolver(); }
 
-lbool LocalSolvers::solve()
-{
-    portfolio->enableOuterExchange();
-    return portfolio->solve();
-}
+void LocalSolvers::openExchange() { portfolio->enableOuterExchange(); }
+
+lbool LocalSolvers::solve() { return portfolio->solve(); }
 
 bool LocalSolvers::outOfMemory() const { return portfolio->outOfMemory(); }
 

@@ -34,6 +34,9 @@ public:
     int fitThreads(uint64_t limit);
     uint64_t bytesPerSolver();
 
+    // After the thread count is final, before solve() starts in another thread: from here on
+    // collectForExport and importExternal may be called.
+    void openExchange();
     // Blocks until a solver answers or all are stopped; then every solver has stopped.
     lbool solve();
     bool outOfMemory() const;

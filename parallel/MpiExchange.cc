@@ -69,12 +69,12 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
     bytes_received += sizeof(head) * (processes - 1);
 
     // Every process sees the same states and decides alike: the lowest rank with an answer
-    // wins; without one, running out of memory anywhere ends the run before a stop does.
+    // wins, a model (which rank 0 checks) before a refutation should two ever disagree;
+    // without an answer, running out of memory anywhere ends the run before a stop does.
     Outcome o{false, Searching, -1};
-    for (int r = 0; r < processes; r++) {
-        ProcessState s = (ProcessState)heads[2 * r];
-        if ((s == AnsweredSat || s == AnsweredUnsat) && o.winner < 0) o = Outcome{true, s, r};
-    }
+    for (ProcessState answer : {AnsweredSat, AnsweredUnsat})
+        for (int r = 0; r < processes && o.winner < 0; r++)
+            if ((ProcessState)heads[2 * r] == answer) o = Outcome{true, answer, r};
     if (o.winner < 0)
         for (int r = 0; r < processes; r++) {
             ProcessState s = (ProcessState)heads[2 * r];

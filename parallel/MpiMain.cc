@@ -368,6 +368,7 @@ int main(int argc, char** argv)
         //---------------------------------------------------------------------------------------
         // The search in a thread of its own; this thread runs the rounds.
 
+        local.openExchange();
         std::mutex lock;
         std::condition_variable wake;
         bool done = false;
