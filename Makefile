@@ -5,7 +5,7 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/sudoku-like.cnf
 
-.PHONY: run build test test-build test-asan test-minimal fuzz bench clean
+.PHONY: run build test test-build test-asan test-tsan test-minimal fuzz bench clean
 
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBRIVANE_TESTS=OFF
@@ -26,6 +26,15 @@ test-asan:
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# The portfolio under the thread sanitizer: the in-process portfolio tests and the program's
+# runs with threads, on the bundled formulas. Part of `make test` when the compiler has it.
+TSAN_OK := $(shell echo 'int main(){return 0;}' | $${CXX:-c++} -fsanitize=thread -x c++ - -o /dev/null 2>/dev/null && echo yes)
+test-tsan:
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Testing -DBRIVANE_TSAN=ON
+	cmake --build build/tsan -j $(JOBS) --target brivane portfolio_exchange_test portfolio_program_test
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) \
+	  -R '^(Portfolio|ClauseExchange)\.|PortfolioProgram\.(Bundled|SmallRandom|ProofsOfFour|Interrupt)'
+
 # Without the optional libraries: an xz, lzma or bzip2 input is reported as not built in.
 test-minimal:
 	cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Testing -DBRIVANE_LZMA=OFF -DBRIVANE_BZIP2=OFF
@@ -35,7 +44,7 @@ test-minimal:
 fuzz:
 	@bash tests/fuzz/run.sh
 
-test: test-build test-asan test-minimal fuzz
+test: test-build test-asan test-minimal fuzz $(if $(TSAN_OK),test-tsan)
 
 # Runs over the generated formulas (bench/gen_suite.py, bench/gen_random3sat.py); without any
 # the script says what to run first.

@@ -56,6 +56,7 @@ COUNTS = [re.compile(r"^c %s\s*:\s*\{?\s*(\d+)" % name, re.M)
           for name in ("restarts", "conflicts", "decisions", "propagations", "conflict literals")]
 SOLVER_CPU = re.compile(r"^c CPU time\s*:\s*\{?\s*([0-9.eE+-]+)", re.M)
 PARSE_TIME = re.compile(r"Parse time:\s*([0-9.]+) s", re.M)
+SHARING = re.compile(r"^c portfolio: clauses exported (\d+) \((\d+) literals\), imported (\d+)", re.M)
 
 SHORT = {"SATISFIABLE": "SAT", "UNSATISFIABLE": "UNSAT", "UNKNOWN": "UNKNOWN"}
 
@@ -72,11 +73,18 @@ class Run:
         self.parse_time = None
         self.timed_out = False
         self.counts = None  # the five printed counts, when all are printed
+        self.threads = 1
+        self.exported = None  # clauses shared by a portfolio run (-threads above 1)
+        self.exported_literals = None
+        self.imported = None
 
 
 def run_one(binary, formula, timeout, extra_args):
     """Runs binary on formula; returns a Run with the rusage of that child alone."""
     run = Run()
+    for a in extra_args:
+        if a.startswith("-threads="):
+            run.threads = int(a.split("=", 1)[1])
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.monotonic()
         pid = os.fork()
@@ -131,6 +139,9 @@ def run_one(binary, formula, timeout, extra_args):
     m = PARSE_TIME.search(text)
     if m:
         run.parse_time = float(m.group(1))
+    m = SHARING.search(text)
+    if m:
+        run.exported, run.exported_literals, run.imported = (int(g) for g in m.groups())
     found = [r.search(text) for r in COUNTS]
     if all(found):
         run.counts = tuple(int(f.group(1)) for f in found)
@@ -187,6 +198,8 @@ class Result:
         answers = {r.answer for r in runs}
         self.answer = runs[0].answer if len(answers) == 1 else "/".join(sorted(answers))
         self.maxrss_mb = max(r.maxrss_mb for r in runs)
+        self.wall = statistics.median(r.wall for r in runs)
+        self.threads = runs[0].threads
 
     def solved(self):
         return all(r.answer in ("SAT", "UNSAT") for r in self.runs)
@@ -200,9 +213,11 @@ class Result:
 
 def columns(res):
     r = res.median_run
-    return "%-7s %8.2f %10s %10s %7s %8.1f" % (
+    return "%3d %-7s %8.2f %8.2f %10s %10s %7s %8.1f" % (
+        res.threads,
         res.answer,
         res.cpu,
+        res.wall,
         fmt(r.conflicts, "d"),
         fmt(r.props_per_sec and r.props_per_sec / 1e6, ".2f"),
         fmt(r.parse_time, ".2f"),
@@ -210,7 +225,24 @@ def columns(res):
     )
 
 
-HEAD = "%-7s %8s %10s %10s %7s %8s" % ("answer", "cpu s", "conflicts", "Mprops/s", "parse s", "peak MB")
+HEAD = "%3s %-7s %8s %8s %10s %10s %7s %8s" % ("thr", "answer", "cpu s", "wall s", "conflicts", "Mprops/s", "parse s",
+                                               "peak MB")
+
+
+def par2_report(timeout, by_threads):
+    """PAR-2 over wall-clock seconds (an unsolved formula counts twice the time limit) and the
+    clauses the portfolio shared, per thread count."""
+    print("threads  formulas  solved  PAR-2 wall s  speed-up  exported clauses  (literals)  imported")
+    base = None
+    for threads, results in by_threads:
+        par2 = sum(r.wall if r.solved() else 2 * timeout for r in results)
+        base = par2 if base is None else base
+        exported = sum(r.median_run.exported or 0 for r in results)
+        literals = sum(r.median_run.exported_literals or 0 for r in results)
+        imported = sum(r.median_run.imported or 0 for r in results)
+        print("%7d  %8d  %6d  %12.2f  %8.2f  %16d  %10d  %8d" % (
+            threads, len(results), sum(1 for r in results if r.solved()), par2, base / par2 if par2 > 0 else 0.0,
+            exported, literals, imported))
 
 
 def summary(label, results):
@@ -336,6 +368,8 @@ def main():
     ap.add_argument("--plot", metavar="FILE.png", help="draw a cactus plot (needs matplotlib)")
     ap.add_argument("--solver-args", default="", help="extra arguments for the first (OLD) binary, space separated")
     ap.add_argument("--args", default="", help="extra arguments for every binary, space separated")
+    ap.add_argument("--threads", metavar="N,N,...", help="run --solver with each -threads=N in turn and report the "
+                    "PAR-2 (wall clock) and the sharing volume by thread count")
     args = ap.parse_args()
 
     # "--compare OLD NEW FOLDER": argparse hands the folder to --compare; folders are directories.
@@ -369,6 +403,22 @@ def main():
     extras = [args.solver_args.split() + common] + [common] * (len(binaries) - 1)
 
     width = max(max(len(os.path.basename(f)) for f in files), len("formula"))
+    if args.threads:
+        counts = [int(t) for t in args.threads.split(",")]
+        print("%-*s  %s" % (width, "formula", HEAD))
+        by_threads = []
+        for t in counts:
+            def on_row(k, res):
+                print("%-*s  %s" % (width, os.path.basename(files[k]), columns(res[0])), flush=True)
+            results = run_all(files, [args.solver], args.timeout, [extras[0] + ["-threads=%d" % t]], args.repeat,
+                              args.jobs, on_row)
+            by_threads.append((t, [r[0] for r in results]))
+            print()
+        for t, results in by_threads:
+            summary("-threads=%d" % t, results)
+        print()
+        par2_report(args.timeout, by_threads)
+        return
     comparing = len(binaries) == 2
     if comparing:
         print("%-*s  %s  |  %s  %6s" % (width, "formula", HEAD, HEAD, "ratio"))

@@ -46,7 +46,9 @@ class ZeroedVec {
         if (data == nullptr)
             mem = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         else {
-#ifdef MREMAP_MAYMOVE
+// The thread sanitizer does not follow mappings that mremap moves (it would take the moved
+// pages for another thread's): its builds copy instead.
+#if defined(MREMAP_MAYMOVE) && !defined(__SANITIZE_THREAD__)
             mem = mremap(data, bytes, want, MREMAP_MAYMOVE);
 #else
             mem = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -77,7 +77,9 @@ bool importClauses(Solver& s, const std::vector<int32_t>& records, SharedProof* 
         Clause& c = s.ca[cr];
         c.set_lbd(lbd);
         c.set_max(lbd);
-        if (lbd <= s.core_lbd_cut) {
+        // Another solver's clause is kept for good only at the lowest LBDs: otherwise the
+        // core tier, which is never reduced, would grow by the learning of every thread.
+        if (lbd <= 2 && lbd <= s.core_lbd_cut) {
             s.learnts_core.push(cr);
             c.mark(CORE);
         } else if (lbd <= 6) {

@@ -489,7 +489,9 @@ TEST(DriverOptions, Help)
                          "\nPROOF OPTIONS:\n\n"
                          "  -proof-text, -no-proof-text             (default: off)\n"
                          "  -lrat, -no-lrat                         (default: off)\n\n"
-                         "  -proof        = <string> (default: none)\n" +
+                         "  -proof        = <string> (default: none)\n"
+                         "\nPARALLEL OPTIONS:\n\n"
+                         "  -threads      = <int32>  [   1 .. 1024] (default: 1)\n" +
                          help_tail),
               std::string::npos)
         << r.err;

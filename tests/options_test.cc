@@ -251,7 +251,8 @@ TEST(Options, ProgramHelpMatchesFixture)
     expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n"
                     "\nPROOF OPTIONS:\n\n  -proof-text, -no-proof-text             (default: off)\n"
                     "  -lrat, -no-lrat                         (default: off)\n\n"
-                    "  -proof        = <string> (default: none)\n");
+                    "  -proof        = <string> (default: none)\n"
+                    "\nPARALLEL OPTIONS:\n\n  -threads      = <int32>  [   1 .. 1024] (default: 1)\n");
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }

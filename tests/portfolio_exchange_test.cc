@@ -1,0 +1,264 @@
+// The clause exchange and the portfolio inside one process: who receives what, duplicates,
+// the outer exchange's order and format, and the portfolio's answers, winner and interrupt on
+// the bundled formulas (the ThreadSanitizer build runs these for data races).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Solver.h"
+#include "parallel/ClauseExchange.h"
+#include "parallel/Configurations.h"
+#include "parallel/Portfolio.h"
+#include "support/cnf_check.h"
+#include "support/process.h"
+
+using namespace Ostrel;
+
+namespace {
+
+std::vector<Lit> lits(std::initializer_list<int> dimacs)
+{
+    std::vector<Lit> v;
+    for (int d : dimacs) v.push_back(mkLit(std::abs(d) - 1, d < 0));
+    return v;
+}
+
+// The clauses of incoming records, each as sorted DIMACS literals.
+std::vector<std::vector<int>> clausesOf(const std::vector<int32_t>& records)
+{
+    std::vector<std::vector<int>> out;
+    for (size_t k = 0; k < records.size(); k += 4 + (size_t)records[k]) {
+        std::vector<int> c;
+        for (int i = 0; i < records[k]; i++) {
+            Lit p = toLit(records[k + 4 + i]);
+            c.push_back(sign(p) ? -(var(p) + 1) : var(p) + 1);
+        }
+        std::sort(c.begin(), c.end());
+        out.push_back(c);
+    }
+    return out;
+}
+
+void put(ClauseExchange& x, int thread, std::initializer_list<int> c, int lbd, uint64_t id = 0)
+{
+    std::vector<Lit> v = lits(c);
+    x.exportClause(thread, v.data(), (int)v.size(), lbd, id);
+}
+
+}  // namespace
+
+TEST(ClauseExchange, DeliversToOthersOnlyOnceAndDropsDuplicates)
+{
+    ClauseExchange x(3, 10, false);
+    std::vector<int32_t> in0, in1, in2;
+    put(x, 0, {1, -2}, 1);
+    put(x, 0, {3}, 1, (uint64_t)7 << 32 | 5);
+    put(x, 0, {-2, 1}, 1);  // the same clause again, in another order: sent once
+    x.exchange(0, 100, in0);
+    EXPECT_TRUE(in0.empty()) << "a thread received its own clauses";
+
+    put(x, 1, {1, -2}, 1);  // learnt by another thread as well: published already
+    put(x, 1, {4, 5, 6}, 2);
+    x.exchange(1, 100, in1);
+    EXPECT_EQ(clausesOf(in1), (std::vector<std::vector<int>>{{-2, 1}, {3}}));
+    // The id travels with the clause (the record of {3} is the second one).
+    ASSERT_GE(in1.size(), 11u);
+    EXPECT_EQ((uint32_t)in1[6 + 2], 5u);
+    EXPECT_EQ((uint32_t)in1[6 + 3], 7u);
+
+    x.exchange(2, 100, in2);
+    EXPECT_EQ(clausesOf(in2), (std::vector<std::vector<int>>{{-2, 1}, {3}, {4, 5, 6}}));
+    in2.clear();
+    x.exchange(2, 200, in2);
+    EXPECT_TRUE(in2.empty()) << "delivered twice";
+
+    in0.clear();
+    x.exchange(0, 200, in0);
+    EXPECT_EQ(clausesOf(in0), (std::vector<std::vector<int>>{{4, 5, 6}}));
+
+    ClauseExchange::Volume v = x.volume();
+    EXPECT_EQ(v.exported, 4u);  // offered by the threads (the repeat of thread 0 not counted)
+    EXPECT_EQ(v.duplicates, 1u);
+}
+
+TEST(ClauseExchange, ExportLimitFollowsTheVolume)
+{
+    ClauseExchange x(2, 100, false);
+    std::vector<int32_t> in;
+    const int start = x.lbdLimit(0);
+    EXPECT_TRUE(x.wanted(0, 2, 50)) << "binary clauses always go";
+    EXPECT_FALSE(x.wanted(0, ClauseExchange::kMaxSize + 1, 1));
+    EXPECT_FALSE(x.wanted(0, 5, start + 1));
+    // Little exported over many conflicts: the limit rises.
+    x.exchange(0, 100000, in);
+    EXPECT_EQ(x.lbdLimit(0), start + 1);
+    // Far more than the budget: it falls back.
+    for (int i = 1; i <= 60; i++) put(x, 0, {i, i + 1, i + 2, i + 3}, 2);
+    x.exchange(0, 100010, in);
+    EXPECT_EQ(x.lbdLimit(0), start);
+}
+
+TEST(ClauseExchange, OuterExchangeGivesTheBestFirstInDimacs)
+{
+    ClauseExchange x(2, 10, false);
+    x.enableOuterExchange();
+    std::vector<int32_t> in;
+    put(x, 0, {1, 2, 3, 4}, 3);
+    put(x, 0, {5, -6, 7}, 2);
+    put(x, 1, {-8}, 1);
+    put(x, 0, {9, 10}, 1);
+    x.exchange(0, 10, in);
+    x.exchange(1, 10, in);
+    std::vector<int32_t> out;
+    x.collectForExport(out, 1000);
+    EXPECT_EQ(out, (std::vector<int32_t>{1, -8, 0, 1, 9, 10, 0, 2, 5, -6, 7, 0, 3, 1, 2, 3, 4, 0}));
+    out.clear();
+    x.collectForExport(out, 1000);
+    EXPECT_TRUE(out.empty()) << "collected twice";
+
+    // The bound counts every int written; what does not fit is dropped.
+    put(x, 0, {2, 3}, 1);
+    put(x, 0, {-4}, 1);
+    put(x, 0, {1, 5, 6}, 2);
+    x.exchange(0, 20, in);
+    x.collectForExport(out, 7);
+    EXPECT_EQ(out, (std::vector<int32_t>{1, -4, 0, 1, 2, 3, 0}));
+}
+
+TEST(ClauseExchange, ExternalClausesReachEveryThreadCleaned)
+{
+    ClauseExchange x(2, 10, false);
+    x.enableOuterExchange();
+    // LBD, literals, 0: a repeat inside a clause is dropped, a tautology, a variable the formula
+    // does not have, and a clause seen already are skipped.
+    std::vector<int32_t> buf = {2, 3, -4, 3, 0, 1, 1, -1, 0, 1, 11, 0, 5, 7, 0, 2, -4, 3, 0};
+    EXPECT_EQ(x.importExternal(buf.data(), buf.size()), 3u);
+    std::vector<int32_t> in0, in1;
+    x.exchange(0, 10, in0);
+    x.exchange(1, 10, in1);
+    std::vector<std::vector<int>> expected = {{-4, 3}, {7}};
+    EXPECT_EQ(clausesOf(in0), expected);
+    EXPECT_EQ(clausesOf(in1), expected);
+    std::vector<int32_t> out;
+    x.collectForExport(out, 100);
+    EXPECT_TRUE(out.empty()) << "clauses from outside were sent out again";
+
+    ClauseExchange with_proof(2, 10, true);
+    EXPECT_EQ(with_proof.importExternal(buf.data(), buf.size()), 0u);
+}
+
+TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
+{
+    Solver base, zero, one;
+    applyConfiguration(zero, 0);
+    applyConfiguration(one, 1);
+    for (const char* name : {"rnd-seed", "rnd-init", "phase-saving", "rfirst", "rinc", "chrono", "ccmin-mode"}) {
+        double a, b;
+        ASSERT_TRUE(base.getOption(name, a) && zero.getOption(name, b)) << name;
+        EXPECT_EQ(a, b) << name;
+    }
+    double a, b;
+    one.getOption("rnd-seed", a);
+    base.getOption("rnd-seed", b);
+    EXPECT_NE(a, b);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3 * configurationCount(); i++) names.push_back(configurationName(i));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "two configurations share a name";
+}
+
+//-------------------------------------------------------------------------------------------------
+// The portfolio in this process.
+
+namespace {
+
+std::vector<int32_t> readFormula(const std::string& path, int& vars)
+{
+    std::vector<int32_t> flat;
+    vars = 0;
+    for (const std::vector<int>& c : readCnfClauses(path)) {
+        for (int l : c) {
+            flat.push_back(l);
+            vars = std::max(vars, std::abs(l));
+        }
+        flat.push_back(0);
+    }
+    return flat;
+}
+
+}  // namespace
+
+TEST(Portfolio, AnswersTheBundledFormulas)
+{
+    std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
+    std::regex row(R"((\S+)\s+(SAT|UNSAT))");
+    int k = 0;
+    for (std::sregex_iterator it(answers.begin(), answers.end(), row), end; it != end; ++it) {
+        const std::string name = (*it)[1].str();
+        if (name.find("v360") != std::string::npos || name == "prime4294967297.cnf") continue;
+        // Seconds in a release build, minutes under the sanitizers.
+        if (kSanitized && (name == "splr-uf250-02.cnf" || name == "splr-sample.cnf")) continue;
+        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
+        int vars;
+        std::vector<int32_t> clauses = readFormula(path, vars);
+        Portfolio p(vars, clauses);
+        const int threads = 2 + k++ % 4;
+        p.setThreads(threads, 0);
+        lbool r = p.solve();
+        ASSERT_EQ(r == l_True ? "SAT" : r == l_False ? "UNSAT" : "UNKNOWN", (*it)[2].str()) << name;
+        ASSERT_GE(p.winnerLocal(), 0) << name;
+        ASSERT_LT(p.winnerLocal(), threads) << name;
+        if (r == l_True) {
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name;
+        }
+    }
+}
+
+// An interrupt from another thread, raised once the search runs (solver 0 polls its terminate
+// callback, which announces it), stops every solver; one raised before solve() stops it at once.
+TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
+{
+    int vars;
+    std::vector<int32_t> clauses =
+        readFormula(std::string(TEST_DATA_DIR) + "/cnf/splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf", vars);
+    struct Event {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool running = false;
+    } event;
+    Portfolio p(vars, clauses);
+    p.setThreads(4, 0);
+    p.prepare = [&event](Solver& s, int local) {
+        if (local != 0) return;
+        s.terminate_data = &event;
+        s.terminate_cb = [](void* data) {
+            Event& e = *(Event*)data;
+            std::lock_guard<std::mutex> lock(e.mu);
+            e.running = true;
+            e.cv.notify_all();
+            return 0;
+        };
+    };
+    std::thread stopper([&] {
+        std::unique_lock<std::mutex> lock(event.mu);
+        event.cv.wait(lock, [&] { return event.running; });
+        p.interrupt();
+    });
+    lbool r = p.solve();
+    stopper.join();
+    EXPECT_EQ(r, l_Undef);
+    EXPECT_EQ(p.winnerLocal(), -1);
+    EXPECT_FALSE(p.outOfMemory());
+    EXPECT_EQ(p.started(), 4);
+
+    Portfolio q(vars, clauses);
+    q.setThreads(3, 0);
+    q.interrupt();
+    EXPECT_EQ(q.solve(), l_Undef);
+}
