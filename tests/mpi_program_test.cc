@@ -3,6 +3,11 @@
 // and 2 threads, the input on standard input and compressed, bad input, a refused proof, a
 // stop by signal or CPU limit, and a process killed in the middle of the search.
 
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
