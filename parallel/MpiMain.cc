@@ -191,7 +191,8 @@ static IntOption opt_threads("PARALLEL", "threads", "Solvers run in parallel thr
                              IntRange(1, 1024));
 static DoubleOption opt_share_interval("MPI", "share-interval", "Seconds between two rounds of clause sharing between the processes.", 0.2,
                                        DoubleRange(0.001, true, 60, true));
-static IntOption opt_share_lits("MPI", "share-lits", "Literals each process sends at most per round.", 4096, IntRange(0, 1 << 24));
+static IntOption opt_share_lits("MPI", "share-lits", "Integers each process sends at most per round (its clauses' literals, an LBD and a 0 each).",
+                                4096, IntRange(0, 1 << 24));
 
 int main(int argc, char** argv)
 {
