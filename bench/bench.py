@@ -231,18 +231,24 @@ HEAD = "%3s %-7s %8s %8s %10s %10s %7s %8s" % ("thr", "answer", "cpu s", "wall s
 
 def par2_report(timeout, by_threads):
     """PAR-2 over wall-clock seconds (an unsolved formula counts twice the time limit) and the
-    clauses the portfolio shared, per thread count."""
-    print("threads  formulas  solved  PAR-2 wall s  speed-up  exported clauses  (literals)  imported")
-    base = None
+    clauses the portfolio shared, per thread count. "PAR-2 cpu/thr" counts each solved formula
+    as its CPU seconds divided by the thread count: the time each thread searched, which is the
+    wall-clock time on a machine with a free core for every thread (on a busy machine the
+    wall-clock figure also holds the waiting for a core)."""
+    print("threads  formulas  solved  PAR-2 wall s  speed-up  PAR-2 cpu/thr  speed-up  exported clauses  (literals)"
+          "  imported")
+    base = base_cpu = None
     for threads, results in by_threads:
         par2 = sum(r.wall if r.solved() else 2 * timeout for r in results)
+        par2_cpu = sum(r.cpu / threads if r.solved() else 2 * timeout for r in results)
         base = par2 if base is None else base
+        base_cpu = par2_cpu if base_cpu is None else base_cpu
         exported = sum(r.median_run.exported or 0 for r in results)
         literals = sum(r.median_run.exported_literals or 0 for r in results)
         imported = sum(r.median_run.imported or 0 for r in results)
-        print("%7d  %8d  %6d  %12.2f  %8.2f  %16d  %10d  %8d" % (
+        print("%7d  %8d  %6d  %12.2f  %8.2f  %13.2f  %8.2f  %16d  %10d  %8d" % (
             threads, len(results), sum(1 for r in results if r.solved()), par2, base / par2 if par2 > 0 else 0.0,
-            exported, literals, imported))
+            par2_cpu, base_cpu / par2_cpu if par2_cpu > 0 else 0.0, exported, literals, imported))
 
 
 def summary(label, results):

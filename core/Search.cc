@@ -147,6 +147,7 @@ lbool Solver::search(int& nof_conflicts)
                 restart = lbd_queue.full() && (lbd_queue.avg() * 0.8 > global_lbd_sum / (float)conflicts_VSIDS);
                 cached = true;
             }
+            if (import_cb != nullptr && conflicts >= import_due) restart = true;
             if (restart) {
                 lbd_queue.clear();
                 cached = false;

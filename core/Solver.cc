@@ -136,6 +136,7 @@ Solver::Solver()
       learnt_data(nullptr),
       import_cb(nullptr),
       import_data(nullptr),
+      import_due(UINT64_MAX),
       limits_armed(false),
       conflict_limit(0),
       time_polls(0),

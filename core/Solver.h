@@ -314,6 +314,10 @@ public:
     // unsatisfiable at level 0 (ok is then false).
     bool (*import_cb)(void* data);
     void* import_data;
+    // With import_cb set, the search also restarts once conflicts reaches import_due (the
+    // callback moves it on), so that a search whose own restarts are rare still takes in
+    // shared clauses.
+    uint64_t import_due;
 
     bool limits_armed;
     uint64_t conflict_limit;

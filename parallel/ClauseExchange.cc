@@ -40,7 +40,7 @@ void ClauseExchange::exportClause(int thread, const Lit* lits, int n, int lbd, u
 {
     Local& l = local_[thread];
     if (n > 1 && l.pending.size() + kHeader + n > kPendingLimit) {
-        l.dropped++;
+        add(l.dropped, 1);
         return;
     }
     const size_t at = l.pending.size();
@@ -104,16 +104,22 @@ void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_
     std::lock_guard<std::mutex> lock(mu_);
     if (!l.pending.empty()) {
         for (size_t k = 0; k < l.pending.size(); k += kHeader + (size_t)l.pending[k]) {
-            l.exported++;
-            l.exported_literals += (uint64_t)l.pending[k];
+            add(l.exported, 1);
+            add(l.exported_literals, (uint64_t)l.pending[k]);
         }
         publish(thread, l.pending);
         l.pending.clear();
         l.pending_literals = 0;
     }
-    for (const Batch& b : ring_) {
-        if (b.seq <= l.last_seq) continue;
-        if (b.producer != thread) incoming.insert(incoming.end(), b.data.begin(), b.data.end());
+    // The ring holds consecutive sequence numbers: the first batch not seen yet is found
+    // directly, not by a walk over the old ones.
+    if (!ring_.empty()) {
+        uint64_t front = ring_.front().seq;
+        size_t from = l.last_seq + 1 > front ? (size_t)(l.last_seq + 1 - front) : 0;
+        for (size_t i = from; i < ring_.size(); i++) {
+            const Batch& b = ring_[i];
+            if (b.producer != thread) incoming.insert(incoming.end(), b.data.begin(), b.data.end());
+        }
     }
     l.last_seq = next_seq_ - 1;
 }

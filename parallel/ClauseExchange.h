@@ -20,6 +20,7 @@
 #define Ostrel_ClauseExchange_h
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -57,7 +58,7 @@ public:
     // adaptive limit).
     void exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming);
     // Counts clauses a thread actually added from incoming (not satisfied at level 0).
-    void countImported(int thread, uint64_t n) { local_[thread].imported += n; }
+    void countImported(int thread, uint64_t n) { add(local_[thread].imported, n); }
 
     //-- The outer exchange; callable from any thread at any time.
     void enableOuterExchange();
@@ -70,7 +71,7 @@ public:
     // is taken with a proof. Returns the number of clauses taken.
     size_t importExternal(const int32_t* buf, size_t n);
 
-    //-- Volume, in all (read after the threads have been joined, or approximate while they run).
+    //-- Volume, in all (exact once the threads have been joined; callable at any time).
     struct Volume {
         uint64_t exported = 0, exported_literals = 0, dropped = 0, duplicates = 0, imported = 0, external = 0;
     };
@@ -89,10 +90,13 @@ private:
         uint64_t last_seq = 0;
         uint64_t last_conflicts = 0;
         int lbd_limit = kMinLbdLimit;
-        uint64_t exported = 0, exported_literals = 0, dropped = 0, imported = 0;
+        // Written by the thread alone, read by volume() at any time.
+        std::atomic<uint64_t> exported{0}, exported_literals{0}, dropped{0}, imported{0};
         std::vector<uint64_t> recent;  // hashes of the thread's recent exports (direct-mapped)
     };
 
+    // One writer: a plain load and store, no read-modify-write.
+    static void add(std::atomic<uint64_t>& c, uint64_t n) { c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
     static uint64_t hashOf(const int32_t* lits, int n);
     bool firstTime(uint64_t h);  // under mu_: false when h was published already
     void publish(int producer, std::vector<int32_t>& records);  // under mu_

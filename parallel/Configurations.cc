@@ -21,21 +21,23 @@ struct Setting {
 struct Configuration {
     const char* name;
     Setting settings[6];  // ended by a null name
+    bool positive = false;  // decide variables true first (before any phase is saved)
 };
 
-// Index 0 is the command line itself; its entry here is empty.
+// Index 0 is the command line itself; its entry here is empty. Every other index also gets a
+// seed of its own and random initial activities (applyConfiguration).
 const Configuration kTable[] = {
     {"command-line", {{nullptr, 0}}},
-    {"seed+rnd-init", {{"rnd-init", 1}, {nullptr, 0}}},
+    {"positive+seed", {{nullptr, 0}}, true},
     {"vsids-early+target", {{"rfirst", 50}, {"rinc", 1.5}, {"target", 1}, {nullptr, 0}}},
-    {"no-phase-saving", {{"phase-saving", 0}, {"rnd-init", 1}, {nullptr, 0}}},
+    {"no-phase-saving+positive", {{"phase-saving", 0}, {nullptr, 0}}, true},
     {"long-restarts+no-chrono", {{"rfirst", 400}, {"rinc", 3}, {"chrono", -1}, {nullptr, 0}}},
-    {"rephase+walk", {{"rephase", 1}, {"walk", 1}, {"rnd-init", 1}, {nullptr, 0}}},
+    {"rephase+walk", {{"rephase", 1}, {"walk", 1}, {nullptr, 0}}, true},
     {"preprocess+basic-min", {{"preprocess", 1}, {"ccmin-mode", 1}, {nullptr, 0}}},
-    {"limited-phase+fast-decay", {{"phase-saving", 1}, {"var-decay", 0.9}, {"cla-decay", 0.99}, {nullptr, 0}}},
+    {"limited-phase+fast-decay", {{"phase-saving", 1}, {"var-decay", 0.9}, {"cla-decay", 0.99}, {nullptr, 0}}, true},
     {"chrono-early+short-restarts", {{"chrono", 10}, {"confl-to-chrono", 0}, {"rfirst", 30}, {nullptr, 0}}},
-    {"target+rephase+preprocess", {{"target", 1}, {"rephase", 1}, {"preprocess", 1}, {"rnd-init", 1}, {nullptr, 0}}},
-    {"big-steps", {{"step-size", 0.6}, {"min-step-size", 0.1}, {"rnd-init", 1}, {nullptr, 0}}},
+    {"target+rephase+preprocess", {{"target", 1}, {"rephase", 1}, {"preprocess", 1}, {nullptr, 0}}},
+    {"big-steps", {{"step-size", 0.6}, {"min-step-size", 0.1}, {nullptr, 0}}, true},
     {"walk+no-chrono", {{"walk", 1}, {"chrono", -1}, {"phase-saving", 1}, {nullptr, 0}}},
 };
 const int kCount = (int)(sizeof(kTable) / sizeof(kTable[0]));
@@ -47,8 +49,8 @@ int configurationCount() { return kCount; }
 const char* configurationName(int global_index)
 {
     if (global_index < kCount) return kTable[global_index].name;
-    // Later rounds: the same entries with other seeds. The names live in a table built once
-    // per index; indexes are small (threads times processes), and nothing frees them.
+    // Later rounds: the same entries with other seeds (entry 0 then is the command line with
+    // its own seed and random initial activities).
     static thread_local char name[64];
     int round = global_index / kCount;
     int entry = global_index % kCount;
@@ -56,18 +58,16 @@ const char* configurationName(int global_index)
     return name;
 }
 
+// Every index but 0 gets a seed of its own (below 2^31 - 1) and random initial activities, so
+// that even the entries that change little take other paths from the first decision on.
 void applyConfiguration(Solver& s, int global_index)
 {
     if (global_index <= 0) return;
-    int entry = global_index % kCount;
-    // Every index but 0 gets a seed of its own; the seed must stay below 2^31 - 1 and above 0.
     s.setOption("rnd-seed", 91648253.0 + 7919.0 * global_index);
-    // Later rounds of entry 0 vary the seed and the initial activities only.
-    if (entry == 0) {
-        s.setOption("rnd-init", 1);
-        return;
-    }
-    for (const Setting* st = kTable[entry].settings; st->name != nullptr; st++) s.setOption(st->name, st->value);
+    s.setOption("rnd-init", 1);
+    for (const Setting* st = kTable[global_index % kCount].settings; st->name != nullptr; st++) s.setOption(st->name, st->value);
 }
+
+bool configurationPositive(int global_index) { return global_index > 0 && kTable[global_index % kCount].positive; }
 
 }  // namespace Ostrel

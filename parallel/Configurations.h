@@ -14,8 +14,12 @@ class Solver;
 // before the formula is loaded: the initial activities are drawn as variables are created.
 void applyConfiguration(Solver& s, int global_index);
 
-// A short name of the configuration (static storage; indexes past the table repeat it with
-// other seeds, and the name says which round).
+// Whether the configuration decides variables true first: the initial polarity of the
+// variables the loader creates (the solvers' default decides false first).
+bool configurationPositive(int global_index);
+
+// A short name of the configuration (for indexes past the table the name says which round; it
+// stays valid until the next call in the same thread).
 const char* configurationName(int global_index);
 
 // The number of distinct entries of the table (later indexes repeat them with other seeds).

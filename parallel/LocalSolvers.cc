@@ -41,7 +41,7 @@ int LocalSolvers::fitThreads(uint64_t limit)
 
 uint64_t LocalSolvers::bytesPerSolver() { return portfolio->bytesPerSolver(); }
 
-void LocalSolvers::openExchange() { portfolio->enableOuterExchange(); }
+void LocalSolvers::openExchange() { portfolio->exchange().enableOuterExchange(); }
 
 lbool LocalSolvers::solve() { return portfolio->solve(); }
 

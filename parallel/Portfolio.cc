@@ -66,12 +66,15 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
     p.exchange_->exportClause(w->local, &clause[0], n, lbd, id);
 }
 
-// At level 0 when a search call begins: publish, fetch, add.
+// At level 0 when a search call begins: publish, fetch, add. A search call that runs
+// kImportInterval conflicts without a restart of its own is ended for the next visit.
+static const uint64_t kImportInterval = 1000;
 bool Portfolio::importHook(void* data)
 {
     Worker* w = (Worker*)data;
     Portfolio& p = *w->portfolio;
     Solver& s = *w->solver;
+    s.import_due = s.conflicts + kImportInterval;
     w->incoming.clear();
     p.exchange_->exchange(w->local, s.conflicts, w->incoming);
     if (w->incoming.empty()) return true;
@@ -116,9 +119,10 @@ void Portfolio::configure(Solver& s, int local)
 }
 
 // The same clauses in the same order for every solver (the proof views count input ids so).
-void Portfolio::load(Solver& s)
+void Portfolio::load(Solver& s, int local)
 {
-    while (s.nVars() < vars_) s.newVar(true, true);
+    const bool polarity = !configurationPositive(first_index_ + local);
+    while (s.nVars() < vars_) s.newVar(polarity, true);
     vec<Lit> lits;
     s.setBulkLoad(true);
     for (int32_t x : clauses_) {
@@ -135,6 +139,9 @@ void Portfolio::load(Solver& s)
 Solver& Portfolio::first()
 {
     if (!solvers_.empty()) return *solvers_[0];
+    // The exchange exists from here on (another thread may use it while solve() runs); it
+    // keeps a slot for each of the threads asked for, even if fewer start.
+    exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
     if (writer_ != nullptr) {
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
@@ -142,7 +149,7 @@ Solver& Portfolio::first()
     uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
-    load(*solvers_[0]);
+    load(*solvers_[0], 0);
     uint64_t after = addressSpace();
     solver_bytes_ = after > before ? after - before : 0;
     return *solvers_[0];
@@ -198,7 +205,7 @@ void Portfolio::run(int local)
             Solver* s = new Solver;
             solvers_[local].reset(s);
             configure(*s, local);
-            load(*s);
+            load(*s, local);
         }
         Solver& s = *solvers_[local];
         w.solver = &s;
@@ -238,18 +245,11 @@ void Portfolio::finish(int local, lbool result, bool oom)
     cv_.notify_all();
 }
 
-void Portfolio::enableOuterExchange()
-{
-    if (!exchange_) exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
-    exchange_->enableOuterExchange();
-}
-
 lbool Portfolio::solve()
 {
     first();
     solvers_.resize(threads_);
     while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
-    if (!exchange_) exchange_.reset(new ClauseExchange(threads_, vars_, writer_ != nullptr));
     if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);
 
     int started = 0;

@@ -16,8 +16,9 @@
 // or, when p.outOfMemory(), one solver ran out of memory (the others were stopped).
 // interrupt() and requestSwitch() only store atomics: they may be called from a signal handler
 // or from another thread (an MPI thread that learnt the answer elsewhere) at any time, also
-// before solve(); an interrupt is final for the portfolio. While solve() runs, another thread
-// may call p.exchange().collectForExport / importExternal (after enableOuterExchange()).
+// before solve(); an interrupt is final for the portfolio. p.exchange() exists once first()
+// has returned (solve() calls it); from then on, also while solve() runs, another thread may
+// call its enableOuterExchange / collectForExport / importExternal / volume. solve() runs once.
 // The main thread waits on a condition variable, not by polling.
 #ifndef Ostrel_Portfolio_h
 #define Ostrel_Portfolio_h
@@ -48,7 +49,7 @@ public:
     Portfolio(const Portfolio&) = delete;
     Portfolio& operator=(const Portfolio&) = delete;
 
-    // Before first() / solve(). threads >= 1; first_global_index is the configuration index of
+    // Before first() / solve() (later, only fitThreads lowers the count). threads >= 1; first_global_index is the configuration index of
     // local solver 0 (0 for the command-line configuration itself).
     void setThreads(int threads, int first_global_index = 0);
     // Before first() / solve(): one proof for all solvers (opened, nothing written yet).
@@ -70,10 +71,6 @@ public:
     // The threads that actually ran (the system may refuse some), after solve().
     int started() const { return started_; }
 
-    // Before solve() and after the thread count is final: opens the exchange to another thread
-    // (the MPI program's rounds) while solve() runs; exchange() is valid from here on.
-    void enableOuterExchange();
-
     lbool solve();
     void interrupt();
     void requestSwitch();
@@ -91,7 +88,7 @@ private:
     static void exportHook(void* data, const vec<Lit>& clause);
     static bool importHook(void* data);
     void configure(Solver& s, int local);
-    void load(Solver& s);
+    void load(Solver& s, int local);
     void run(int local);
     void finish(int local, lbool result, bool oom);
 

@@ -248,6 +248,9 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
         printf("c portfolio: clauses exported %llu (%llu literals), imported %llu (duplicates %llu, dropped %llu)\n",
                (unsigned long long)v.exported, (unsigned long long)v.exported_literals, (unsigned long long)v.imported,
                (unsigned long long)v.duplicates, (unsigned long long)v.dropped);
+        uint64_t all = 0;
+        for (int i = 0; i < portfolio.started(); i++) all += portfolio.solver(i).conflicts;
+        printf("c portfolio: conflicts in all threads %llu\n", (unsigned long long)all);
         if (ret == l_True && argc != 1 && isRegularFile(argv[1])) {
             InputSource check_in;
             if (check_in.open(argv[1])) {

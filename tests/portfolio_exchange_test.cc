@@ -1,6 +1,11 @@
 // The clause exchange and the portfolio inside one process: who receives what, duplicates,
 // the outer exchange's order and format, and the portfolio's answers, winner and interrupt on
 // the bundled formulas (the ThreadSanitizer build runs these for data races).
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,6 +172,8 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
     one.getOption("rnd-seed", a);
     base.getOption("rnd-seed", b);
     EXPECT_NE(a, b);
+    EXPECT_FALSE(configurationPositive(0));
+    EXPECT_TRUE(configurationPositive(1));
     std::vector<std::string> names;
     for (int i = 0; i < 3 * configurationCount(); i++) names.push_back(configurationName(i));
     std::sort(names.begin(), names.end());
@@ -261,4 +268,60 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     q.setThreads(3, 0);
     q.interrupt();
     EXPECT_EQ(q.solve(), l_Undef);
+}
+
+// A thread that runs out of memory (here while it is being set up) ends the whole run: the
+// others are stopped and no answer is given.
+TEST(Portfolio, OutOfMemoryInOneThreadStopsAll)
+{
+    int vars;
+    std::vector<int32_t> clauses =
+        readFormula(std::string(TEST_DATA_DIR) + "/cnf/splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf", vars);
+    Portfolio p(vars, clauses);
+    p.setThreads(4, 0);
+    p.prepare = [](Solver&, int local) {
+        if (local == 2) throw OutOfMemoryException();
+    };
+    EXPECT_EQ(p.solve(), l_Undef);
+    EXPECT_TRUE(p.outOfMemory());
+    EXPECT_EQ(p.winnerLocal(), -1);
+}
+
+// The outer exchange used from another thread while the portfolio runs (as the MPI program
+// does): clauses go out, clauses of the formula itself come in as if from another process, and
+// the answer is still right.
+TEST(Portfolio, OuterExchangeDuringTheSearch)
+{
+    for (const char* name : {"add64.cnf", "prime1681.cnf"}) {
+        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
+        int vars;
+        std::vector<int32_t> clauses = readFormula(path, vars);
+        Portfolio p(vars, clauses);
+        p.setThreads(3, 5);
+        p.first();
+        p.exchange().enableOuterExchange();
+        std::vector<int32_t> external;
+        for (size_t k = 0; k < clauses.size(); k++) {
+            if (k == 0 || clauses[k - 1] == 0) external.push_back(2);  // an LBD before each clause
+            external.push_back(clauses[k]);
+        }
+        size_t collected = 0;
+        std::thread outer([&] {
+            std::vector<int32_t> out;
+            for (int round = 0; round < 200; round++) {
+                out.clear();
+                p.exchange().collectForExport(out, 4096);
+                collected += out.size();
+                if (round % 20 == 0) p.exchange().importExternal(external.data(), external.size());
+                p.exchange().volume();
+            }
+        });
+        lbool r = p.solve();
+        outer.join();
+        EXPECT_EQ(r, std::string(name) == "add64.cnf" ? l_False : l_True) << name;
+        if (r == l_True) {
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name;
+        }
+        EXPECT_GE(p.winnerGlobal(), 5);
+    }
 }

@@ -2,6 +2,11 @@
 // random ones against brute force (or, for formulas too large for it, every model checked and
 // every refutation checked as a DRAT proof), DRAT and LRAT proofs of the whole portfolio, and
 // the designed answer lines when it is stopped by SIGINT, the CPU limit or too little memory.
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -180,6 +185,7 @@ const std::string kStatsThenUnknown =
     "c CPU time              : \\{[0-9.e+-]+\\} s\n"
     "c portfolio: no thread of 8 answered\n"
     "c portfolio: clauses exported [0-9]+ \\([0-9]+ literals\\), imported [0-9]+ \\(duplicates [0-9]+, dropped [0-9]+\\)\n"
+    "c portfolio: conflicts in all threads [0-9]+\n"
     "\ns UNKNOWN\n$";
 
 }  // namespace
