@@ -99,6 +99,11 @@ static const char* const rule = "c =============================================
 {
     fflush(stdout);
     fflush(stderr);
+    // Everything is said: a process that leaves first with a status other than 0 makes the
+    // launcher send SIGTERM to the others, which must then end as they would have anyway.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGXCPU, SIG_IGN);
     MPI_Barrier(MPI_COMM_WORLD);
     MPI_Finalize();
     exit(status);
