@@ -43,7 +43,7 @@ bool mpiBuilt() { return std::string(BRIVANE_MPI_EXE) != ""; }
 
 #define SKIP_WITHOUT_MPI()                                                                                      \
     if (!mpiBuilt())                                                                                            \
-    GTEST_SKIP() << "brivane-mpi is not built (no MPI found; Debian: apt-get install libopenmpi-dev openmpi-bin)"
+    GTEST_SKIP() << "brivane-mpi or mpirun is missing (no MPI found; Debian: apt-get install libopenmpi-dev openmpi-bin)"
 
 std::vector<std::string> mpiCommand(int processes, const std::vector<std::string>& args)
 {
