@@ -93,7 +93,7 @@ void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_
     // The export limit follows the volume since the last visit.
     uint64_t since = conflicts - l.last_conflicts;
     if (since > 0) {
-        double budget = kLiteralsPerConflict * (double)since;
+        double budget = kLiteralsPerConflict / (threads_ > 1 ? threads_ - 1 : 1) * (double)since;
         if ((double)l.pending_literals > budget && l.lbd_limit > kMinLbdLimit)
             l.lbd_limit--;
         else if ((double)l.pending_literals * 4 < budget && l.lbd_limit < kMaxLbdLimit)

@@ -6,8 +6,10 @@
 // clause already published (by a hash of its literals) is not published again.
 //
 // The export limit (the largest LBD exported besides units and binaries) adapts per thread:
-// it falls when a thread exports more than kLiteralsPerConflict literals per conflict between
-// two visits and rises when it exports less than a quarter of that.
+// it falls when a thread exports more than kLiteralsPerConflict / (threads - 1) literals per
+// conflict between two visits, and rises when it exports less than a quarter of that. So each
+// thread receives about kLiteralsPerConflict literals per conflict of its own, whatever the
+// number of threads: more made the importers' propagation slower than the clauses helped.
 //
 // Records, inside the exchange and in the vectors handed to a thread: size n, LBD, the low and
 // high 32 bits of the clause's proof id (0 without an LRAT proof), then n literals as toInt(Lit).
@@ -32,7 +34,7 @@ namespace Ostrel {
 
 class ClauseExchange {
 public:
-    static const int kMaxSize = 40;                   // longer clauses are never exported
+    static const int kMaxSize = 24;                   // longer clauses are never exported
     static const int kMinLbdLimit = 2, kMaxLbdLimit = 8;
     static constexpr double kLiteralsPerConflict = 1.0;
     static const size_t kPendingLimit = 1 << 16;      // ints per thread between two visits
