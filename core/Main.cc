@@ -18,6 +18,7 @@
 #include "core/Proof.h"
 #include "core/ResultFile.h"
 #include "core/Solver.h"
+#include "core/StatsOutput.h"
 #include "utils/InputSource.h"
 #include "utils/Options.h"
 #include "utils/ParseUtils.h"
@@ -33,23 +34,7 @@ static Solver* solver = nullptr;
 int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim, int mem_lim, bool competition,
                   const char* proof_path, bool proof_text, bool proof_lrat);
 
-void printStats(Solver& s)
-{
-    double cpu_time = cpuTime();
-    float rnd_share = (float)s.rnd_decisions * 100 / (float)s.decisions;
-    printf("c restarts              : {%lu}\n", (unsigned long)s.starts);
-    printf("c conflicts             : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.conflicts, s.conflicts / cpu_time);
-    printf("c decisions             : {%-12lu}   (%4.2f %% random) (%.0f /sec)\n", (unsigned long)s.decisions,
-           (double)rnd_share, s.decisions / cpu_time);
-    printf("c propagations          : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.propagations,
-           s.propagations / cpu_time);
-    printf("c conflict literals     : %-12lu   (%4.2f %% deleted)\n", (unsigned long)s.tot_literals,
-           (double)((s.max_literals - s.tot_literals) * 100) / (double)s.max_literals);
-    if (s.rephases > 0)
-        printf("c rephases              : %lu   (walks %lu, flips %lu, models found by walking %lu)\n",
-               (unsigned long)s.rephases, (unsigned long)s.walks, (unsigned long)s.walk_flips, (unsigned long)s.walk_models);
-    printf("c CPU time              : {%g} s\n", cpu_time);
-}
+void printStats(Solver& s) { printSearchStats(searchCounts(s), cpuTime()); }
 
 // While the formula is read there is no search to stop: report and leave at once.
 static void SIGINT_exit(int signum)

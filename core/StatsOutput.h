@@ -1,0 +1,44 @@
+// The statistics block the program prints after a run: the search counters of one solver and
+// the CPU time they were reached in. The counters travel as a plain record, so a program that
+// solves elsewhere (another thread or process) prints the block of the solver that answered.
+#ifndef Ostrel_StatsOutput_h
+#define Ostrel_StatsOutput_h
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/Solver.h"
+
+namespace Ostrel {
+
+struct SearchCounts {
+    uint64_t starts, conflicts, decisions, rnd_decisions, propagations, tot_literals, max_literals;
+    uint64_t rephases, walks, walk_flips, walk_models;  // the phase extensions (0 when off)
+};
+
+static inline SearchCounts searchCounts(const Solver& s)
+{
+    return SearchCounts{s.starts,       s.conflicts,    s.decisions, s.rnd_decisions, s.propagations, s.tot_literals,
+                        s.max_literals, s.rephases,     s.walks,     s.walk_flips,    s.walk_models};
+}
+
+static inline void printSearchStats(const SearchCounts& s, double cpu_time)
+{
+    float rnd_share = (float)s.rnd_decisions * 100 / (float)s.decisions;
+    printf("c restarts              : {%lu}\n", (unsigned long)s.starts);
+    printf("c conflicts             : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.conflicts, s.conflicts / cpu_time);
+    printf("c decisions             : {%-12lu}   (%4.2f %% random) (%.0f /sec)\n", (unsigned long)s.decisions,
+           (double)rnd_share, s.decisions / cpu_time);
+    printf("c propagations          : {%-12lu}   (%.0f /sec)\n", (unsigned long)s.propagations,
+           s.propagations / cpu_time);
+    printf("c conflict literals     : %-12lu   (%4.2f %% deleted)\n", (unsigned long)s.tot_literals,
+           (double)((s.max_literals - s.tot_literals) * 100) / (double)s.max_literals);
+    if (s.rephases > 0)
+        printf("c rephases              : %lu   (walks %lu, flips %lu, models found by walking %lu)\n",
+               (unsigned long)s.rephases, (unsigned long)s.walks, (unsigned long)s.walk_flips, (unsigned long)s.walk_models);
+    printf("c CPU time              : {%g} s\n", cpu_time);
+}
+
+}  // namespace Ostrel
+
+#endif

@@ -1,0 +1,77 @@
+#include "parallel/MpiFormula.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/Solver.h"
+
+namespace Ostrel {
+
+bool FlatFormula::addClause_(vec<Lit>& ps)
+{
+    for (int i = 0; i < ps.size(); i++) lits.push_back(sign(ps[i]) ? -(var(ps[i]) + 1) : var(ps[i]) + 1);
+    lits.push_back(0);
+    clauses++;
+    return true;
+}
+
+void FlatFormula::loadInto(Solver& s) const
+{
+    vec<Lit> ps;
+    s.setBulkLoad(true);
+    for (size_t i = 0; i < lits.size(); i++) {
+        int32_t l = lits[i];
+        if (l == 0) {
+            s.addClause_(ps);
+            ps.clear();
+            continue;
+        }
+        int v = std::abs(l) - 1;
+        while (v >= s.nVars()) s.newVar(true, true);
+        ps.push(l > 0 ? mkLit(v) : ~mkLit(v));
+    }
+    s.setBulkLoad(false);
+}
+
+uint64_t FlatFormula::firstFalsified(const vec<lbool>& model) const
+{
+    uint64_t clause = 1;
+    bool sat = false;
+    for (size_t i = 0; i < lits.size(); i++) {
+        int32_t l = lits[i];
+        if (l == 0) {
+            if (!sat) return clause;
+            clause++, sat = false;
+            continue;
+        }
+        int v = std::abs(l) - 1;
+        if (v < model.size() && model[v] == (l > 0 ? l_True : l_False)) sat = true;
+    }
+    return 0;
+}
+
+// A broadcast moves at most INT_MAX elements; large formulas go in pieces.
+static void broadcastInts(int32_t* data, size_t n)
+{
+    const size_t piece = (size_t)1 << 28;
+    for (size_t at = 0; at < n; at += piece)
+        MPI_Bcast(data + at, (int)std::min(piece, n - at), MPI_INT32_T, 0, MPI_COMM_WORLD);
+}
+
+void broadcastFormula(FlatFormula& f, int& read_status, int rank)
+{
+    int64_t head[4] = {read_status, f.vars, (int64_t)f.clauses, (int64_t)f.lits.size()};
+    MPI_Bcast(head, 4, MPI_INT64_T, 0, MPI_COMM_WORLD);
+    read_status = (int)head[0];
+    if (read_status != formulaFollows) return;
+    if (rank != 0) {
+        f.vars = (int32_t)head[1];
+        f.clauses = (uint64_t)head[2];
+        f.lits.assign((size_t)head[3], 0);
+    }
+    broadcastInts(f.lits.data(), f.lits.size());
+}
+
+}  // namespace Ostrel

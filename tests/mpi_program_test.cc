@@ -1,0 +1,350 @@
+// End-to-end tests of brivane-mpi under mpirun, with the TCP transport forced so that the
+// clauses and answers cross the network path: answers and models with 2 and 4 processes of 1
+// and 2 threads, the input on standard input and compressed, bad input, a refused proof, a
+// stop by signal or CPU limit, and a process killed in the middle of the search.
+
+// GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/cnf_check.h"
+#include "support/process.h"
+#include "support/transcript.h"
+
+#ifndef BRIVANE_MPI_EXE
+#define BRIVANE_MPI_EXE ""
+#define MPIEXEC ""
+#endif
+
+namespace {
+
+bool mpiBuilt() { return std::string(BRIVANE_MPI_EXE) != ""; }
+
+#define SKIP_WITHOUT_MPI()                                                                                      \
+    if (!mpiBuilt())                                                                                            \
+    GTEST_SKIP() << "brivane-mpi or mpirun is missing (no MPI found; Debian: apt-get install libopenmpi-dev openmpi-bin)"
+
+std::vector<std::string> mpiCommand(int processes, const std::vector<std::string>& args)
+{
+    // mpirun refuses to start as root (CI runs as root) unless told twice; only this test
+    // process and the jobs it starts are told.
+    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
+    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
+    std::vector<std::string> cmd = {MPIEXEC, "--oversubscribe", "-np", std::to_string(processes), "--mca", "btl", "tcp,self"};
+    // The MPI libraries keep memory until the process ends (in plugins unloaded by then, which
+    // no suppression can name): the sanitizer build checks everything but leaks here.
+    if (kSanitized) cmd.insert(cmd.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+    cmd.push_back(BRIVANE_MPI_EXE);
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return cmd;
+}
+
+std::string pigeonhole(int holes)
+{
+    int pigeons = holes + 1;
+    auto x = [&](int p, int h) { return p * holes + h + 1; };
+    std::string s = "p cnf " + std::to_string(pigeons * holes) + " " +
+                    std::to_string(pigeons + holes * pigeons * (pigeons - 1) / 2) + "\n";
+    for (int p = 0; p < pigeons; p++) {
+        for (int h = 0; h < holes; h++) s += std::to_string(x(p, h)) + " ";
+        s += "0\n";
+    }
+    for (int h = 0; h < holes; h++)
+        for (int p = 0; p < pigeons; p++)
+            for (int q = p + 1; q < pigeons; q++) s += "-" + std::to_string(x(p, h)) + " -" + std::to_string(x(q, h)) + " 0\n";
+    return s;
+}
+
+std::vector<int> resultModel(const std::string& result)
+{
+    std::istringstream in(result);
+    std::string first;
+    std::getline(in, first);
+    std::vector<int> model;
+    int lit;
+    while (in >> lit && lit != 0) model.push_back(lit);
+    return model;
+}
+
+// The brivane-mpi processes started by the mpirun process 'launcher', by pid, with their rank.
+std::vector<std::pair<pid_t, int>> ranksOf(pid_t launcher)
+{
+    std::vector<std::pair<pid_t, int>> found;
+    DIR* d = opendir("/proc");
+    if (d == nullptr) return found;
+    while (dirent* e = readdir(d)) {
+        pid_t pid = (pid_t)atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(brivane-mpi)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t ppid;
+        rest >> state >> ppid;
+        if (ppid != launcher) continue;
+        std::ifstream env("/proc/" + std::string(e->d_name) + "/environ");
+        std::string all((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        int rank = -1;
+        if (std::regex_search(all, m, std::regex("OMPI_COMM_WORLD_RANK=([0-9]+)"))) rank = std::stoi(m[1]);
+        found.push_back({pid, rank});
+    }
+    closedir(d);
+    return found;
+}
+
+// Whether the process ends within the time given: mpirun returns once it has signalled its
+// processes, which may still be on their way out then. A pidfd reports the end as an event.
+bool endsWithin(pid_t pid, int timeout_ms)
+{
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, timeout_ms);
+    close(fd);
+    return ready == 1;
+}
+
+bool hasAnswerLine(const std::string& out) { return std::regex_search(out, std::regex("(^|\n)s ")); }
+
+// Starts a run on a formula far beyond a quick search and waits until rank 0 searches, with
+// every process of the job started.
+class HardRun {
+public:
+    HardRun(const TempDir& dir, int processes, const std::vector<std::string>& extra)
+    {
+        std::string cnf = dir.file("php11.cnf");
+        writeFile(cnf, pigeonhole(11));
+        std::vector<std::string> args = extra;
+        args.push_back(cnf);
+        args.push_back(dir.file("res"));
+        child.reset(new ChildProcess(mpiCommand(processes, args)));
+        started = child->waitForOutput("[ Search Statistics ]", 60);
+        ranks = ranksOf(child->pid());
+    }
+    std::unique_ptr<ChildProcess> child;
+    bool started = false;
+    std::vector<std::pair<pid_t, int>> ranks;
+};
+
+}  // namespace
+
+//-------------------------------------------------------------------------------------------------
+
+struct AnswerCase {
+    const char* formula;
+    bool sat;
+    int processes;
+    int threads;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.formula << " np " << c.processes << " threads " << c.threads; }
+
+class MpiAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(MpiAnswers, AnswerAndModelAreRight)
+{
+    SKIP_WITHOUT_MPI();
+    const AnswerCase& c = GetParam();
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/" + c.formula;
+    RunResult r = runProgram(mpiCommand(c.processes, {"-threads=" + std::to_string(c.threads), cnf, dir.file("res")}));
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.sat ? 10 : 20) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.sat ? "\ns {SATISFIABLE}\n" : "\ns {UNSATISFIABLE}\n"), std::string::npos) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m,
+                                  std::regex("\nc answered by process ([0-9]+) of ([0-9]+), thread ([0-9]+) of ([0-9]+), "
+                                             "configuration [^ ]+ \\(solver ([0-9]+) of ([0-9]+)\\)\n")))
+        << r.out;
+    int proc = std::stoi(m[1]), thread = std::stoi(m[3]), global = std::stoi(m[5]);
+    EXPECT_LT(proc, c.processes);
+    EXPECT_EQ(std::stoi(m[2]), c.processes);
+    EXPECT_LT(thread, c.threads);
+    EXPECT_EQ(std::stoi(m[4]), c.threads);
+    EXPECT_EQ(global, proc * c.threads + thread);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc sharing: [0-9]+ rounds, .* bytes/s per process\n"))) << r.out;
+
+    std::string res = readFile(dir.file("res"));
+    if (c.sat) {
+        ASSERT_EQ(res.rfind("SAT\n", 0), 0u) << res;
+        EXPECT_TRUE(modelSatisfies(readCnfClauses(cnf), resultModel(res)));
+        EXPECT_NE(r.out.find(kCheckOk), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << r.out;
+    } else
+        EXPECT_EQ(res, "UNSAT\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MpiAnswers,
+                         ::testing::Values(AnswerCase{"prime1849.cnf", true, 2, 1}, AnswerCase{"ph6.cnf", false, 2, 1},
+                                           AnswerCase{"sqrt1042441.cnf", true, 2, 2}, AnswerCase{"add64.cnf", false, 2, 2},
+                                           AnswerCase{"satlib-flat75-3.cnf", true, 4, 1},
+                                           AnswerCase{"prime65537.cnf", false, 4, 1},
+                                           AnswerCase{"prime2209.cnf", true, 4, 2},
+                                           AnswerCase{"prime4294967297.cnf", false, 4, 2}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& i) {
+                             std::string f = i.param.formula;
+                             f = f.substr(0, f.find('.'));
+                             for (char& ch : f)
+                                 if (!isalnum((unsigned char)ch)) ch = '_';
+                             return f + "_np" + std::to_string(i.param.processes) + "_t" + std::to_string(i.param.threads);
+                         });
+
+// Standard input (gzip-compressed here) is read by rank 0 alone; the model comes in the
+// competition's v lines.
+TEST(MpiProgram, CompressedStandardInputAndCompetitionLines)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/prime1681.cnf";
+    std::string gz = dir.file("f.cnf.gz");
+    gzFile g = gzopen(gz.c_str(), "wb");
+    std::string text = readFile(cnf);
+    gzwrite(g, text.data(), (unsigned)text.size());
+    gzclose(g);
+    RunResult r = runProgram(mpiCommand(2, {"-competition"}), readFile(gz));
+    EXPECT_EQ(r.status, 10) << r.out << r.err;
+    std::vector<int> model;
+    for (const std::string& line : splitLines(r.out))
+        if (line.rfind("v ", 0) == 0) {
+            std::istringstream in(line.substr(2));
+            int lit;
+            while (in >> lit)
+                if (lit != 0) model.push_back(lit);
+        }
+    EXPECT_NE(r.out.find("\ns SATISFIABLE\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(modelSatisfies(readCnfClauses(cnf), model));
+    EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << r.out;
+}
+
+// A bad input gives rank 0 the program's message and status, and ends every process; proofs
+// are refused.
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for a file holding 'contents'
+    const char* contents;
+    int status;
+    const char* message;  // on standard output, or standard error when err
+    bool err;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class MpiErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(MpiErrors, EveryProcessEndsWithTheProgramsStatus)
+{
+    SKIP_WITHOUT_MPI();
+    const ErrorCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        if (a == "@") {
+            writeFile(dir.file("in.cnf"), c.contents);
+            args.push_back(dir.file("in.cnf"));
+        } else
+            args.push_back(a);
+    }
+    RunResult r = runProgram(mpiCommand(3, args), "", "", 60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.err ? r.err : r.out).find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
+    // The same message and status as the program without MPI, where it has one.
+    if (std::string(c.name) != "proof") {
+        RunResult plain = runBrivane(args);
+        EXPECT_EQ(plain.status, r.status);
+        EXPECT_EQ(plain.out, r.out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MpiErrors,
+                         ::testing::Values(ErrorCase{"syntax", {"@"}, "p cnf 2 1\n1 x 0\n", 3, "PARSE ERROR!", true},
+                                           ErrorCase{"missing", {"/nonexistent/f.cnf"}, "", 1,
+                                                     "c ERROR! Could not open file: /nonexistent/f.cnf\n", false},
+                                           ErrorCase{"proof", {"-proof=/dev/null", "@"}, "p cnf 1 1\n1 0\n", 1,
+                                                     "c ERROR! brivane-mpi writes no proof", false}),
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+// SIGINT (Ctrl-C) or SIGTERM to mpirun, and the CPU limit, end the search with s UNKNOWN on
+// rank 0's output and leave no process behind.
+class MpiStops : public ::testing::TestWithParam<int> {};
+
+TEST_P(MpiStops, SignalToTheLauncherAnswersUnknown)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    HardRun run(dir, 2, {"-threads=2"});
+    ASSERT_TRUE(run.started) << run.child->outputSoFar();
+    ASSERT_EQ(run.ranks.size(), 2u);
+    run.child->sendSignal(GetParam());
+    RunResult r = run.child->wait(60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc CPU time +: \\{[0-9.e+-]+\\} s\nc sharing: .*\n\ns UNKNOWN\n$")))
+        << r.out << r.err;
+    EXPECT_EQ(readFile(dir.file("res")), "INDET\n");
+    for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MpiStops, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+
+TEST(MpiProgram, CpuLimitAnswersUnknown)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    std::string cnf = dir.file("php11.cnf");
+    writeFile(cnf, pigeonhole(11));
+    RunResult r = runProgram(mpiCommand(2, {"-cpu-lim=1", cnf, dir.file("res")}), "", "", 60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n\ns UNKNOWN\n$"))) << r.out;
+    EXPECT_EQ(readFile(dir.file("res")), "INDET\n");
+}
+
+// A process that dies ends the whole job with a failure and no answer line.
+TEST(MpiProgram, KilledProcessEndsTheJobWithoutAnswer)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    HardRun run(dir, 3, {});
+    ASSERT_TRUE(run.started) << run.child->outputSoFar();
+    ASSERT_EQ(run.ranks.size(), 3u);
+    pid_t victim = -1;
+    for (auto& p : run.ranks)
+        if (p.second == 1) victim = p.first;
+    ASSERT_GT(victim, 0);
+    kill(victim, SIGKILL);
+    RunResult r = run.child->wait(60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
+    std::string res = readFile(dir.file("res"));
+    EXPECT_TRUE(res.empty()) << res;
+    for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
+}
