@@ -17,6 +17,7 @@
 #include "core/Dimacs.h"
 #include "core/Proof.h"
 #include "core/ResultFile.h"
+#include "core/ProgramSupport.h"
 #include "core/Solver.h"
 #include "core/StatsOutput.h"
 #include "utils/InputSource.h"
@@ -63,29 +64,6 @@ static void SIGALRM_switch(int signum)
 
 //=================================================================================================
 
-static const rlim_t no_limit = 2147483647;
-
-// Lowers the soft limit of a resource to 'wanted' unless a finite hard limit is already at or
-// below it. Returns false when the system refused the change.
-static bool lowerSoftLimit(int resource, rlim_t wanted)
-{
-    rlimit rl;
-    getrlimit(resource, &rl);
-    if (rl.rlim_max == RLIM_INFINITY || wanted < rl.rlim_max) {
-        rl.rlim_cur = wanted;
-        if (setrlimit(resource, &rl) == -1) return false;
-    }
-    return true;
-}
-
-// Grows the stack mapping before the address-space limit is set, so that a deep call later on
-// does not need new address space when memory is already short.
-__attribute__((noinline)) static void reserveStack()
-{
-    volatile char area[1 << 20];
-    for (size_t i = 0; i < sizeof(area); i += 4096) area[i] = 0;
-}
-
 // Opens the input as in the first reading: the path, or descriptor 0 when there is none.
 static bool openInput(InputSource& in, int argc, char** argv)
 {
@@ -119,14 +97,6 @@ static void versionRequest(int argc, char** argv)
         }
     }
 }
-
-static bool isRegularFile(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-static const char* inputName(int argc, char** argv) { return (argc == 1) ? "<stdin>" : argv[1]; }
 
 // A proof that cannot be written completely must not look like a finished one.
 static void proofWriteError(Proof& proof)
@@ -305,16 +275,7 @@ int main(int argc, char** argv)
             printf("\n");
         }
 
-        if (competition) {
-            printf("%s", competitionAnswer(ret));
-            if (ret == l_True) writeModelLines(stdout, S.model);
-        } else
-            printf(ret == l_True ? "s {SATISFIABLE}\n" : ret == l_False ? "s {UNSATISFIABLE}\n" : "s UNKNOWN\n");
-
-        if (res != nullptr) {
-            writeResultFile(res, ret, S.model);
-            fclose(res);
-        }
+        printAnswer(ret, S.model, competition, res);
 
         // The handlers must not reach the solver once it is being destroyed.
         solver = nullptr;

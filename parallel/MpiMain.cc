@@ -27,6 +27,7 @@
 #include "core/CompetitionOutput.h"
 #include "core/Dimacs.h"
 #include "core/ResultFile.h"
+#include "core/ProgramSupport.h"
 #include "core/Solver.h"
 #include "core/StatsOutput.h"
 #include "parallel/LocalSolvers.h"
@@ -69,27 +70,6 @@ static void SIGALRM_switch(int)
 }
 
 //=================================================================================================
-
-static const rlim_t no_limit = 2147483647;
-
-static bool lowerSoftLimit(int resource, rlim_t wanted)
-{
-    rlimit rl;
-    getrlimit(resource, &rl);
-    if (rl.rlim_max == RLIM_INFINITY || wanted < rl.rlim_max) {
-        rl.rlim_cur = wanted;
-        if (setrlimit(resource, &rl) == -1) return false;
-    }
-    return true;
-}
-
-static bool isRegularFile(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-static const char* inputName(int argc, char** argv) { return (argc == 1) ? "<stdin>" : argv[1]; }
 
 static const char* const rule = "c ===============================================================================\n";
 
@@ -447,15 +427,7 @@ int main(int argc, char** argv)
                 if (ret == l_True) checkModel(argc, argv, formula, model);
                 printf("\n");
             }
-            if (competition) {
-                printf("%s", competitionAnswer(ret));
-                if (ret == l_True) writeModelLines(stdout, model.model);
-            } else
-                printf(ret == l_True ? "s {SATISFIABLE}\n" : ret == l_False ? "s {UNSATISFIABLE}\n" : "s UNKNOWN\n");
-            if (res != nullptr) {
-                writeResultFile(res, ret, model.model);
-                fclose(res);
-            }
+            printAnswer(ret, model.model, competition, res);
         }
         leave(status);
     } catch (ExitRequest& e) {

@@ -21,6 +21,7 @@
 #include "core/Dimacs.h"
 #include "core/Proof.h"
 #include "core/ResultFile.h"
+#include "core/ProgramSupport.h"
 #include "core/Solver.h"
 #include "parallel/Configurations.h"
 #include "parallel/Portfolio.h"
@@ -75,33 +76,6 @@ void SIGALRM_switch(int)
     Portfolio* p = running.load();
     if (p != nullptr) p->requestSwitch();
 }
-
-const rlim_t no_limit = 2147483647;
-
-bool lowerSoftLimit(int resource, rlim_t wanted)
-{
-    rlimit rl;
-    getrlimit(resource, &rl);
-    if (rl.rlim_max == RLIM_INFINITY || wanted < rl.rlim_max) {
-        rl.rlim_cur = wanted;
-        if (setrlimit(resource, &rl) == -1) return false;
-    }
-    return true;
-}
-
-__attribute__((noinline)) void reserveStack()
-{
-    volatile char area[1 << 20];
-    for (size_t i = 0; i < sizeof(area); i += 4096) area[i] = 0;
-}
-
-bool isRegularFile(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-const char* inputName(int argc, char** argv) { return (argc == 1) ? "<stdin>" : argv[1]; }
 
 void proofWriteError(Proof& proof)
 {
@@ -264,16 +238,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
         printf("\n");
     }
 
-    if (competition) {
-        printf("%s", competitionAnswer(ret));
-        if (ret == l_True) writeModelLines(stdout, W.model);
-    } else
-        printf(ret == l_True ? "s {SATISFIABLE}\n" : ret == l_False ? "s {UNSATISFIABLE}\n" : "s UNKNOWN\n");
-
-    if (res != nullptr) {
-        writeResultFile(res, ret, W.model);
-        fclose(res);
-    }
+    printAnswer(ret, W.model, competition, res);
 
     running.store(nullptr);
     delete proof;
