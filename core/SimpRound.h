@@ -69,6 +69,7 @@ struct SimpRound {
     bool eliminateVar(Var x);
     bool findGate(Var x, vec<int>& gate);
     bool substitute();             // Equivalence.cc
+    bool gauss();                  // Gauss.cc
 };
 
 }  // namespace Ostrel

@@ -29,6 +29,7 @@ static BoolOption opt_simp_probe(_cat, "simp-probe", "Failed literal probing in 
 static BoolOption opt_simp_subst(_cat, "simp-subst", "Equivalent literal substitution in simplification rounds", true);
 static BoolOption opt_simp_elim(_cat, "simp-elim", "Bounded variable elimination in simplification rounds", true);
 static BoolOption opt_simp_subsume(_cat, "simp-subsume", "Subsumption and strengthening in simplification rounds", true);
+static BoolOption opt_simp_gauss(_cat, "simp-gauss", "XOR constraints and Gaussian elimination in simplification rounds (not with -proof)", true);
 
 static SolverOptionField<BoolOption, bool> bind_preprocess(opt_preprocess, &Solver::preprocess);
 static SolverOptionField<BoolOption, bool> bind_inprocess(opt_inprocess, &Solver::inprocess);
@@ -41,6 +42,7 @@ static SolverOptionField<BoolOption, bool> bind_simp_probe(opt_simp_probe, &Solv
 static SolverOptionField<BoolOption, bool> bind_simp_subst(opt_simp_subst, &Solver::simp_subst);
 static SolverOptionField<BoolOption, bool> bind_simp_elim(opt_simp_elim, &Solver::simp_elim);
 static SolverOptionField<BoolOption, bool> bind_simp_subsume(opt_simp_subsume, &Solver::simp_subsume);
+static SolverOptionField<BoolOption, bool> bind_simp_gauss(opt_simp_gauss, &Solver::simp_gauss);
 
 //=================================================================================================
 // Proof steps.
@@ -405,6 +407,7 @@ bool Solver::simplifyFormula()
         R.step_limit = budget;
         R.build();
         bool good = true;
+        if (good && simp_gauss) good = R.gauss() && R.propagateUnits();
         if (good && simp_subst) good = R.substitute() && R.propagateUnits();
         if (good && simp_subsume) good = R.subsume();
         for (int pass = 0; good && simp_elim && pass < 4 && !R.out(); pass++) {
@@ -434,6 +437,9 @@ bool Solver::simplifyBeforeSearch()
                trail.size() - assigned_before);
         printf("c |  Simplified:  clauses %d -> %d, %.2f s                                   |\n", clauses_before,
                clauses.size(), cpuTime() - start);
+        if (simp_stats[9] > 0)
+            printf("c |  Simplified:  %llu XOR constraints, %llu facts from their elimination            |\n",
+                   (unsigned long long)simp_stats[9], (unsigned long long)simp_stats[10]);
         fflush(stdout);
     }
     next_inprocess = conflicts + (uint64_t)inprocess_interval;

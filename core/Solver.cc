@@ -152,12 +152,13 @@ Solver::Solver()
       simp_subst(true),
       simp_elim(true),
       simp_subsume(true),
+      simp_gauss(true),
       simp_done(false),
       next_inprocess(0),
       simp_rounds(0),
       removed_vars(0)
 {
-    for (int i = 0; i < 9; i++) simp_stats[i] = 0;
+    for (int i = 0; i < 11; i++) simp_stats[i] = 0;
     applyDefaultOptions();
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra
     // entry keeps every level a valid index.

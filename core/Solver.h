@@ -374,7 +374,7 @@ public:
     int elim_clause_limit;    // no resolvent longer than this is formed
     bool elim_lits;           // the resolvents may not hold more literals than the clauses they replace
     int inprocess_interval;   // conflicts before the first round (the gaps then grow by this)
-    bool simp_probe, simp_subst, simp_elim, simp_subsume;
+    bool simp_probe, simp_subst, simp_elim, simp_subsume, simp_gauss;
 
     bool simp_done;           // the round before the search has run
     uint64_t next_inprocess;
@@ -388,8 +388,9 @@ public:
     // first, followed by the literal count.
     vec<uint32_t> ext_stack;
     // eliminated, substituted, failed literals, subsumed, strengthened, resolvents, clauses
-    // removed with variables, rounds, variables restored
-    uint64_t simp_stats[9];
+    // removed with variables, rounds, variables restored, XOR constraints found, facts the
+    // elimination of the XOR constraints derived
+    uint64_t simp_stats[11];
 
     bool simplifyFormula();
     bool simplifyBeforeSearch();

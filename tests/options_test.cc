@@ -261,6 +261,7 @@ TEST(Options, ProgramHelpMatchesFixture)
                     "  -simp-subst, -no-simp-subst             (default: on)\n"
                     "  -simp-elim, -no-simp-elim               (default: on)\n"
                     "  -simp-subsume, -no-simp-subsume         (default: on)\n"
+                    "  -simp-gauss, -no-simp-gauss             (default: on)\n"
                     "  -target, -no-target                     (default: off)\n"
                     "  -rephase, -no-rephase                   (default: off)\n"
                     "  -walk, -no-walk                         (default: off)\n\n"

@@ -1,0 +1,228 @@
+// XOR constraints and Gaussian elimination in a simplification round. Parity constraints
+// (Tseitin formulas, parity learning, hidden XOR chains) written as clauses are hopeless for
+// resolution-based search once they are wide or many, but a linear system over GF(2) decides
+// them at once. A round recovers the constraints from their clauses, reduces the system, and
+// gives back what the clauses can use: a contradiction, units, equivalences (rows of one or
+// two variables), and, before the first search, decision phases from one solution of the
+// system. Everything added is implied by the clauses, so nothing needs reconstruction.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/SimpRound.h"
+
+namespace Ostrel {
+
+namespace {
+
+const int max_xor_len = 8;              // a constraint of k variables needs 2^(k-1) clauses
+const int64_t max_matrix_words = 1 << 22;  // 32 MB of rows
+const int64_t max_row_words = 400000000;   // row operations (64-bit words) of one elimination
+
+struct Candidate {
+    int entry;
+    int size;
+    uint64_t hash;
+    int vars;  // offset of its sorted variables in the flat array
+};
+
+struct Xor {
+    int vars;  // offset in the flat array
+    int size;
+    bool rhs;  // the sum of the variables
+};
+
+}  // namespace
+
+/*
+ * A constraint x1 + ... + xk = b (mod 2) is the 2^(k-1) clauses that each forbid one
+ * assignment of the wrong parity; all of them have the same parity of negative literals. The
+ * short clauses are grouped by their set of variables; a group holding every clause of one
+ * parity class is a constraint. The system is reduced by Gauss-Jordan elimination over bit
+ * rows within a work limit; row operations keep it equivalent, so whatever is read off is
+ * implied even when the limit ends the elimination early.
+ */
+bool SimpRound::gauss()
+{
+    // Without a proof only: a sum of constraints has no short clausal justification.
+    if (proofOn()) return true;
+
+    std::vector<Var> flat;
+    std::vector<Candidate> cand;
+    for (int i = 0; i < cls.size(); i++) {
+        if (!live(i)) continue;
+        const Clause& c = clause(i);
+        if (c.size() < 2 || c.size() > max_xor_len) continue;
+        Candidate cd;
+        cd.entry = i;
+        cd.size = c.size();
+        cd.vars = (int)flat.size();
+        for (int k = 0; k < c.size(); k++) flat.push_back(var(c[k]));
+        std::sort(flat.begin() + cd.vars, flat.end());
+        uint64_t h = (uint64_t)cd.size * 0x9E3779B97F4A7C15ull;
+        for (int k = 0; k < c.size(); k++) h = (h ^ (uint64_t)flat[cd.vars + k]) * 0xC2B2AE3D27D4EB4Full;
+        cd.hash = h;
+        cand.push_back(cd);
+    }
+    steps += (int64_t)flat.size();
+    auto sameVars = [&](const Candidate& a, const Candidate& b) {
+        return a.size == b.size && std::equal(flat.begin() + a.vars, flat.begin() + a.vars + a.size, flat.begin() + b.vars);
+    };
+    std::sort(cand.begin(), cand.end(), [&](const Candidate& a, const Candidate& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        if (a.size != b.size) return a.size < b.size;
+        return std::lexicographical_compare(flat.begin() + a.vars, flat.begin() + a.vars + a.size, flat.begin() + b.vars,
+                                            flat.begin() + b.vars + b.size);
+    });
+
+    std::vector<Xor> xors;
+    for (size_t g = 0; g < cand.size();) {
+        size_t e = g + 1;
+        while (e < cand.size() && cand[e].hash == cand[g].hash && sameVars(cand[e], cand[g])) e++;
+        const int k = cand[g].size;
+        const int need = 1 << (k - 1);
+        if ((int)(e - g) >= need) {
+            // Assignments forbidden, as bit masks over the sorted variables (bit set: the
+            // clause has the variable negatively, so it forbids the variable true).
+            uint64_t seen[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+            int count[2] = {0, 0};
+            for (size_t m = g; m < e; m++) {
+                const Clause& c = clause(cand[m].entry);
+                unsigned mask = 0;
+                for (int j = 0; j < k; j++) {
+                    int pos = (int)(std::lower_bound(flat.begin() + cand[g].vars, flat.begin() + cand[g].vars + k, var(c[j])) -
+                                    (flat.begin() + cand[g].vars));
+                    if (sign(c[j])) mask |= 1u << pos;
+                }
+                int par = __builtin_popcount(mask) & 1;
+                uint64_t bit = (uint64_t)1 << (mask & 63);
+                if (!(seen[par][mask >> 6] & bit)) seen[par][mask >> 6] |= bit, count[par]++;
+            }
+            for (int par = 0; par < 2; par++)
+                if (count[par] == need) {
+                    // The forbidden assignments have `par` true variables: the sum is the other parity.
+                    Xor x;
+                    x.vars = cand[g].vars;
+                    x.size = k;
+                    x.rhs = par == 0;
+                    xors.push_back(x);
+                }
+        }
+        g = e;
+    }
+    steps += (int64_t)cand.size();
+    if (xors.empty()) return true;
+    S.simp_stats[9] += xors.size();
+
+    // Columns: the variables of the constraints.
+    std::vector<int> col(S.nVars(), -1);
+    std::vector<Var> colVar;
+    for (const Xor& x : xors)
+        for (int j = 0; j < x.size; j++) {
+            Var v = flat[x.vars + j];
+            if (col[v] < 0) col[v] = (int)colVar.size(), colVar.push_back(v);
+        }
+    const int ncols = (int)colVar.size();
+    const int words = (ncols + 63) / 64;
+    const int nrows = (int)xors.size();
+    if ((int64_t)words * nrows > max_matrix_words) return true;
+    std::vector<uint64_t> m((size_t)words * nrows, 0);
+    std::vector<char> rhs(nrows, 0), changed(nrows, 0);
+    for (int r = 0; r < nrows; r++) {
+        const Xor& x = xors[r];
+        uint64_t* row = &m[(size_t)r * words];
+        bool b = x.rhs;
+        for (int j = 0; j < x.size; j++) {
+            Var v = flat[x.vars + j];
+            // Assigned variables move to the right-hand side.
+            if (S.value(v) != l_Undef)
+                b ^= S.value(v) == l_True;
+            else
+                row[col[v] >> 6] |= (uint64_t)1 << (col[v] & 63);
+        }
+        rhs[r] = b;
+    }
+
+    // Gauss-Jordan elimination: one pivot row per column.
+    int rank = 0;
+    int64_t work = 0;
+    for (int c = 0; c < ncols && rank < nrows && work < max_row_words; c++) {
+        const int w = c >> 6;
+        const uint64_t bit = (uint64_t)1 << (c & 63);
+        int p = -1;
+        for (int r = rank; r < nrows; r++)
+            if (m[(size_t)r * words + w] & bit) {
+                p = r;
+                break;
+            }
+        work += nrows - rank;
+        if (p < 0) continue;
+        if (p != rank) {
+            std::swap_ranges(m.begin() + (size_t)p * words, m.begin() + (size_t)(p + 1) * words, m.begin() + (size_t)rank * words);
+            std::swap(rhs[p], rhs[rank]);
+            std::swap(changed[p], changed[rank]);
+        }
+        const uint64_t* prow = &m[(size_t)rank * words];
+        for (int r = 0; r < nrows; r++) {
+            if (r == rank) continue;
+            uint64_t* row = &m[(size_t)r * words];
+            if (!(row[w] & bit)) continue;
+            for (int k = 0; k < words; k++) row[k] ^= prow[k];
+            rhs[r] ^= rhs[rank];
+            changed[r] = 1;
+            work += words;
+        }
+        rank++;
+    }
+    steps += work / 8;
+
+    // Read off: an empty row with sum 1 is a contradiction, a row of one variable a unit, a
+    // row of two an equivalence.
+    std::vector<int> ones;
+    vec<uint64_t> none;
+    for (int r = 0; r < nrows; r++) {
+        const uint64_t* row = &m[(size_t)r * words];
+        ones.clear();
+        for (int k = 0; k < words && ones.size() < 3; k++)
+            for (uint64_t b = row[k]; b && ones.size() < 3; b &= b - 1) ones.push_back(k * 64 + __builtin_ctzll(b));
+        if (ones.empty()) {
+            if (rhs[r]) {
+                S.simp_stats[10]++;
+                tmp.clear();
+                proofAdd(tmp, none);
+                return S.ok = false;
+            }
+        } else if (ones.size() == 1) {
+            Var v = colVar[ones[0]];
+            if (S.value(v) != l_Undef) continue;
+            S.simp_stats[10]++;
+            if (!assignUnit(mkLit(v, !rhs[r]), 0)) return false;
+        } else if (ones.size() == 2 && changed[r]) {
+            // a + b = s: (a | b) and (~a | ~b) for s = 1, (a | ~b) and (~a | b) for s = 0.
+            Lit a = mkLit(colVar[ones[0]]), b = mkLit(colVar[ones[1]], !rhs[r]);
+            S.simp_stats[10]++;
+            vec<Lit> bin;
+            bin.push(a), bin.push(b);
+            store(bin, 0);
+            bin[0] = ~a, bin[1] = ~b;
+            store(bin, 0);
+        }
+    }
+
+    // Before the first search, the solution with every free variable false sets the phases
+    // (a search deciding by them meets no conflict in the constraints).
+    if (S.conflicts == 0 && work < max_row_words) {
+        for (int c = 0; c < ncols; c++)
+            if (S.value(colVar[c]) == l_Undef) S.polarity[colVar[c]] = 1;
+        for (int r = 0; r < rank; r++) {
+            const uint64_t* row = &m[(size_t)r * words];
+            int k = 0;
+            while (row[k] == 0) k++;
+            Var v = colVar[k * 64 + __builtin_ctzll(row[k])];
+            if (S.value(v) == l_Undef) S.polarity[v] = rhs[r] ? 0 : 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace Ostrel
