@@ -432,14 +432,20 @@ bool Solver::simplifyBeforeSearch()
     int assigned_before = trail.size();
     bool good = simplifyFormula();
     if (verbosity >= 1) {
-        printf("c |  Simplified:  %d variables removed (%llu eliminated, %llu substituted), %d units |\n",
-               removed_vars - vars_before, (unsigned long long)simp_stats[0], (unsigned long long)simp_stats[1],
-               trail.size() - assigned_before);
-        printf("c |  Simplified:  clauses %d -> %d, %.2f s                                   |\n", clauses_before,
-               clauses.size(), cpuTime() - start);
-        if (simp_stats[9] > 0)
-            printf("c |  Simplified:  %llu XOR constraints, %llu facts from their elimination            |\n",
-                   (unsigned long long)simp_stats[9], (unsigned long long)simp_stats[10]);
+        // Framed like the problem statistics above them: the text padded to the frame's width.
+        char line[160];
+        snprintf(line, sizeof line, "  Simplified:  %d variables removed (%llu eliminated, %llu substituted), %d units",
+                 removed_vars - vars_before, (unsigned long long)simp_stats[0], (unsigned long long)simp_stats[1],
+                 trail.size() - assigned_before);
+        printf("c |%-77s|\n", line);
+        snprintf(line, sizeof line, "  Simplified:  clauses %d -> %d, %.2f s", clauses_before, clauses.size(),
+                 cpuTime() - start);
+        printf("c |%-77s|\n", line);
+        if (simp_stats[9] > 0) {
+            snprintf(line, sizeof line, "  Simplified:  %llu XOR constraints, %llu facts from their elimination",
+                     (unsigned long long)simp_stats[9], (unsigned long long)simp_stats[10]);
+            printf("c |%-77s|\n", line);
+        }
         fflush(stdout);
     }
     next_inprocess = conflicts + (uint64_t)inprocess_interval;

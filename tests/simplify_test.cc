@@ -184,6 +184,116 @@ TEST(Simplify, StructuredFormulasWithKnownAnswers)
         }
 }
 
+namespace {
+
+// A random system of XOR constraints over at most 16 variables, each written as the 2^(k-1)
+// clauses forbidding its wrong-parity assignments (literal order shuffled). Unless pure, some
+// random clauses are added, a clause may be repeated, and one constraint may lose a clause
+// (then it is no longer a constraint, only clauses).
+Cnf randomXorSystem(Rng& rng, bool pure)
+{
+    Cnf f;
+    f.vars = 6 + (int)rng.below(11);
+    const int constraints = f.vars / 2 + (int)rng.below((uint32_t)f.vars);
+    const int dropped = !pure && rng.below(3) == 0 ? (int)rng.below((uint32_t)constraints) : -1;
+    for (int x = 0; x < constraints; x++) {
+        const int k = 2 + (int)rng.below(5);
+        std::vector<int> vars;
+        while ((int)vars.size() < k) {
+            int v = 1 + (int)rng.below((uint32_t)f.vars);
+            if (std::find(vars.begin(), vars.end(), v) == vars.end()) vars.push_back(v);
+        }
+        const unsigned odd = rng.below(2);  // the sum demanded
+        const int skip = x == dropped ? (int)rng.below(1u << (k - 1)) : -1;
+        int written = 0;
+        for (unsigned bits = 0; bits < (1u << k); bits++) {
+            // The clause forbidding the assignment `bits` (bit set: variable true).
+            if ((unsigned)(__builtin_popcount(bits) & 1) == odd) continue;
+            if (written++ == skip) continue;
+            testcnf::Clause c;
+            for (int j = 0; j < k; j++) c.push_back((bits >> j) & 1 ? -vars[j] : vars[j]);
+            for (int j = k - 1; j > 0; j--) std::swap(c[j], c[rng.below((uint32_t)j + 1)]);
+            f.clauses.push_back(c);
+        }
+    }
+    if (!pure) {
+        const int extra = (int)rng.below(4);
+        for (int i = 0; i < extra; i++) {
+            testcnf::Clause c;
+            for (int j = 0; j < 3; j++) c.push_back((1 + (int)rng.below((uint32_t)f.vars)) * (rng.below(2) ? 1 : -1));
+            f.clauses.push_back(c);
+        }
+        if (rng.below(4) == 0) f.clauses.push_back(f.clauses[rng.below((uint32_t)f.clauses.size())]);
+    }
+    for (size_t i = f.clauses.size() - 1; i > 0; i--) std::swap(f.clauses[i], f.clauses[rng.below((uint32_t)i + 1)]);
+    return f;
+}
+
+}  // namespace
+
+// Parity constraints recovered from their clauses and reduced as a linear system: the answers
+// and models agree with brute force, and a system of constraints alone is decided with no
+// conflict (a contradiction, or phases that satisfy every constraint).
+TEST(Simplify, XorSystemsAgreeWithBruteForce)
+{
+    const Setting with_rounds = {"xor inprocess", {{"preprocess", 1}, {"inprocess", 1}, {"inprocess-int", 1}}};
+    uint64_t xors = 0, facts = 0;
+    int sat = 0, pure_without_conflict = 0, pure_count = 0;
+    for (int i = 0; i < 3000; i++) {
+        Rng rng(0x6a055000 + (uint64_t)i);
+        const bool pure = i % 3 == 0;
+        const Cnf f = randomXorSystem(rng, pure);
+        const Setting& s = i % 2 ? with_rounds : settings()[0];
+        Solver S;
+        apply(S, s);
+        const bool expected = bruteForceSatisfiable(f);
+        const lbool got = solveAsProgram(S, f);
+        xors += S.simp_stats[9];
+        facts += S.simp_stats[10];
+        const std::string what = "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f);
+        ASSERT_STREQ(answerName(got), expected ? "SAT" : "UNSAT") << what;
+        if (expected) {
+            sat++;
+            int failed = -1;
+            ASSERT_TRUE(satisfiesAll(f, modelOf(S), &failed)) << "clause " << failed + 1 << " not satisfied; " << what;
+        }
+        if (pure) {
+            pure_count++;
+            if (S.conflicts == 0) pure_without_conflict++;
+        }
+    }
+    std::printf("3000 XOR systems, %d satisfiable, %llu constraints found, %llu facts derived\n", sat,
+                (unsigned long long)xors, (unsigned long long)facts);
+    EXPECT_GT(sat, 300);
+    EXPECT_LT(sat, 2700);
+    EXPECT_GT(facts, 1000u);
+    EXPECT_EQ(pure_without_conflict, pure_count);
+}
+
+// Tseitin formulas on graphs of degree 3 with an odd total charge: hopeless for resolution at
+// this size, refuted by the elimination before any conflict; -no-simp-gauss leaves them to the
+// search.
+TEST(Simplify, TseitinFormulasRefutedWithoutSearch)
+{
+    for (int n : {60, 200, 1000}) {
+        Rng rng(31 + (uint64_t)n);
+        const Cnf f = testcnf::parityOnGraph(rng, n, true);
+        Solver S;
+        ASSERT_TRUE(S.setOption("preprocess", 1));
+        ASSERT_EQ(solveAsProgram(S, f), l_False) << n;
+        EXPECT_EQ(S.conflicts, 0u) << n;
+        EXPECT_EQ(S.simp_stats[9], (uint64_t)n) << n;
+    }
+    Rng rng(91);
+    const Cnf f = testcnf::parityOnGraph(rng, 60, true);
+    Solver S;
+    ASSERT_TRUE(S.setOption("preprocess", 1));
+    ASSERT_TRUE(S.setOption("simp-gauss", 0));
+    ASSERT_EQ(solveAsProgram(S, f), l_False);
+    EXPECT_GT(S.conflicts, 0u);
+    EXPECT_EQ(S.simp_stats[9], 0u);
+}
+
 //-------------------------------------------------------------------------------------------------
 // Proofs: every unsatisfiable answer with the techniques on comes with a proof that the
 // repository's DRAT and LRAT checkers accept, in the binary and the text form.
