@@ -15,7 +15,7 @@ namespace Ostrel {
 
 namespace {
 
-const int max_xor_len = 8;              // a constraint of k variables needs 2^(k-1) clauses
+const int max_xor_len = 10;             // a constraint of k variables needs 2^(k-1) clauses
 const int64_t max_matrix_words = 1 << 22;  // 32 MB of rows
 const int64_t max_row_words = 400000000;   // row operations (64-bit words) of one elimination
 
@@ -84,7 +84,7 @@ bool SimpRound::gauss()
         if ((int)(e - g) >= need) {
             // Assignments forbidden, as bit masks over the sorted variables (bit set: the
             // clause has the variable negatively, so it forbids the variable true).
-            uint64_t seen[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+            uint64_t seen[2][(1 << max_xor_len) / 64] = {};
             int count[2] = {0, 0};
             for (size_t m = g; m < e; m++) {
                 const Clause& c = clause(cand[m].entry);
