@@ -19,11 +19,11 @@ const int max_xor_len = 10;             // a constraint of k variables needs 2^(
 const int64_t max_matrix_words = 1 << 22;  // 32 MB of rows
 const int64_t max_row_words = 400000000;   // row operations (64-bit words) of one elimination
 
+// A short clause by the hash of its set of variables (size included): 8 bytes each, so that
+// the scan costs little memory on formulas of millions of clauses that hold no constraint.
 struct Candidate {
+    uint32_t hash;
     int entry;
-    int size;
-    uint64_t hash;
-    int vars;  // offset of its sorted variables in the flat array
 };
 
 struct Xor {
@@ -47,64 +47,75 @@ bool SimpRound::gauss()
     // Without a proof only: a sum of constraints has no short clausal justification.
     if (proofOn()) return true;
 
-    std::vector<Var> flat;
+    Var buf[max_xor_len], other[max_xor_len];
+    auto sortedVars = [&](int entry, Var* out) {
+        const Clause& c = clause(entry);
+        // Insertion sort: at most max_xor_len variables.
+        for (int k = 0; k < c.size(); k++) {
+            const Var v = var(c[k]);
+            int j = k;
+            for (; j > 0 && out[j - 1] > v; j--) out[j] = out[j - 1];
+            out[j] = v;
+        }
+        return c.size();
+    };
     std::vector<Candidate> cand;
     for (int i = 0; i < cls.size(); i++) {
         if (!live(i)) continue;
-        const Clause& c = clause(i);
-        if (c.size() < 2 || c.size() > max_xor_len) continue;
-        Candidate cd;
-        cd.entry = i;
-        cd.size = c.size();
-        cd.vars = (int)flat.size();
-        for (int k = 0; k < c.size(); k++) flat.push_back(var(c[k]));
-        std::sort(flat.begin() + cd.vars, flat.end());
-        uint64_t h = (uint64_t)cd.size * 0x9E3779B97F4A7C15ull;
-        for (int k = 0; k < c.size(); k++) h = (h ^ (uint64_t)flat[cd.vars + k]) * 0xC2B2AE3D27D4EB4Full;
-        cd.hash = h;
-        cand.push_back(cd);
+        const int n = clause(i).size();
+        if (n < 2 || n > max_xor_len) continue;
+        sortedVars(i, buf);
+        uint64_t h = (uint64_t)n * 0x9E3779B97F4A7C15ull;
+        for (int k = 0; k < n; k++) h = (h ^ (uint64_t)buf[k]) * 0xC2B2AE3D27D4EB4Full;
+        cand.push_back({(uint32_t)(h >> 32), i});
+        steps += n;
     }
-    steps += (int64_t)flat.size();
-    auto sameVars = [&](const Candidate& a, const Candidate& b) {
-        return a.size == b.size && std::equal(flat.begin() + a.vars, flat.begin() + a.vars + a.size, flat.begin() + b.vars);
-    };
-    std::sort(cand.begin(), cand.end(), [&](const Candidate& a, const Candidate& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.size != b.size) return a.size < b.size;
-        return std::lexicographical_compare(flat.begin() + a.vars, flat.begin() + a.vars + a.size, flat.begin() + b.vars,
-                                            flat.begin() + b.vars + b.size);
-    });
+    std::sort(cand.begin(), cand.end(),
+              [](const Candidate& a, const Candidate& b) { return a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry; });
 
+    // The constraints' variables, sorted, one after the other.
+    std::vector<Var> flat;
     std::vector<Xor> xors;
+    std::vector<int> group;
     for (size_t g = 0; g < cand.size();) {
         size_t e = g + 1;
-        while (e < cand.size() && cand[e].hash == cand[g].hash && sameVars(cand[e], cand[g])) e++;
-        const int k = cand[g].size;
-        const int need = 1 << (k - 1);
-        if ((int)(e - g) >= need) {
-            // Assignments forbidden, as bit masks over the sorted variables (bit set: the
-            // clause has the variable negatively, so it forbids the variable true).
+        while (e < cand.size() && cand[e].hash == cand[g].hash) e++;
+        // Within a run of equal hashes, the clauses of each set of variables in turn (a
+        // collision can mix sets); a run shorter than two holds no constraint.
+        group.clear();
+        if (e - g >= 2)
+            for (size_t m = g; m < e; m++) group.push_back(cand[m].entry);
+        while (!group.empty()) {
+            const int k = sortedVars(group[0], buf);
+            const int need = 1 << (k - 1);
             uint64_t seen[2][(1 << max_xor_len) / 64] = {};
             int count[2] = {0, 0};
-            for (size_t m = g; m < e; m++) {
-                const Clause& c = clause(cand[m].entry);
-                unsigned mask = 0;
-                for (int j = 0; j < k; j++) {
-                    int pos = (int)(std::lower_bound(flat.begin() + cand[g].vars, flat.begin() + cand[g].vars + k, var(c[j])) -
-                                    (flat.begin() + cand[g].vars));
-                    if (sign(c[j])) mask |= 1u << pos;
+            size_t rest = 0;
+            for (size_t m = 0; m < group.size(); m++) {
+                const Clause& c = clause(group[m]);
+                if (sortedVars(group[m], other) != k || !std::equal(buf, buf + k, other)) {
+                    group[rest++] = group[m];
+                    continue;
                 }
-                int par = __builtin_popcount(mask) & 1;
-                uint64_t bit = (uint64_t)1 << (mask & 63);
+                // The assignment it forbids, as a bit mask over the sorted variables (bit
+                // set: the clause has the variable negatively, so it forbids it true).
+                unsigned mask = 0;
+                for (int j = 0; j < k; j++)
+                    if (sign(c[j])) mask |= 1u << (int)(std::lower_bound(buf, buf + k, var(c[j])) - buf);
+                const int par = __builtin_popcount(mask) & 1;
+                const uint64_t bit = (uint64_t)1 << (mask & 63);
                 if (!(seen[par][mask >> 6] & bit)) seen[par][mask >> 6] |= bit, count[par]++;
             }
+            steps += (int64_t)group.size() * k;
+            group.resize(rest);
             for (int par = 0; par < 2; par++)
                 if (count[par] == need) {
                     // The forbidden assignments have `par` true variables: the sum is the other parity.
                     Xor x;
-                    x.vars = cand[g].vars;
+                    x.vars = (int)flat.size();
                     x.size = k;
                     x.rhs = par == 0;
+                    flat.insert(flat.end(), buf, buf + k);
                     xors.push_back(x);
                 }
         }
