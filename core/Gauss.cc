@@ -185,7 +185,7 @@ bool SimpRound::gauss()
         }
         rank++;
     }
-    steps += work / 8;
+    // The elimination has its own work limit and leaves the round's budget to the others.
 
     // Read off: an empty row with sum 1 is a contradiction, a row of one variable a unit, a
     // row of two an equivalence.
