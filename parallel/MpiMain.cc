@@ -230,6 +230,10 @@ static IntOption opt_share_lits("MPI", "share-lits", "Integers each process send
 
 int main(int argc, char** argv)
 {
+    // The job ends with MPI_Abort (see leave): Open MPI's processes would announce it with a help
+    // message sent to mpirun as they exit, which at times arrives cut (mpirun then reports an
+    // unpacking error instead). Their help messages are off unless the caller sets the variable.
+    setenv("OMPI_MCA_orte_execute_quiet", "1", 0);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     int rank = 0, processes = 1;
