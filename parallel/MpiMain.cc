@@ -420,7 +420,12 @@ int main(int argc, char** argv)
         std::condition_variable wake;
         bool done = false;
         ProcessState finished = Stopped;
-        std::thread worker([&]() {
+        // For the tests only: with BRIVANE_MPI_TEST_IDLE_RANK0 set, rank 0's solvers do not
+        // search (rank 0 still takes part in every round), so that the answer and the model
+        // must come from another process.
+        const bool idle = rank == 0 && processes > 1 && getenv("BRIVANE_MPI_TEST_IDLE_RANK0") != nullptr;
+        std::thread worker;
+        if (!idle) worker = std::thread([&]() {
             ProcessState st = Stopped;
             try {
                 lbool r = local.solve();
@@ -445,13 +450,13 @@ int main(int argc, char** argv)
             {
                 std::unique_lock<std::mutex> hold(lock);
                 wake.wait_for(hold, interval, [&] { return done; });
-                mine = done ? finished : Searching;
+                mine = done ? finished : idle && stop_early ? Stopped : Searching;
             }
             outcome = exchange.round(mine, local);
             if (outcome.over) break;
         }
         local.interrupt();
-        worker.join();
+        if (worker.joinable()) worker.join();
         alarm(0);
         local_solvers = nullptr;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count();
