@@ -215,8 +215,8 @@ static void reportBinding(const std::vector<int>& all, int processes, int thread
                widened, processes, threads, fewest_before, cpuSourceName(source), fewest_after);
     if (short_of > 0)
         printf("c WARNING! CPU binding: %d of %d processes hold fewer CPUs than their %d threads: the threads of each "
-               "share %d cores (start mpirun with --bind-to none, or --map-by slot:PE=%d)\n",
-               short_of, processes, threads, fewest_short, threads);
+               "share %d CPU%s (start mpirun with --bind-to none, or --map-by slot:PE=%d)\n",
+               short_of, processes, threads, fewest_short, fewest_short == 1 ? "" : "s", threads);
 }
 
 //=================================================================================================
