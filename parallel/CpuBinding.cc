@@ -81,7 +81,12 @@ CpuBinding widenCpuBinding(int threads)
         bool found = i == 0   ? sched_getaffinity(getppid(), sizeof(wider), &wider) == 0
                      : i == 1 ? cgroupCpus(wider)
                               : readCpuListFile("/sys/devices/system/cpu/online", wider);
-        if (!found || CPU_COUNT(&wider) <= b.before) continue;
+        if (!found) continue;
+        // The launcher's set, when it can be read, is the bound: a taskset given to mpirun holds.
+        if (CPU_COUNT(&wider) <= b.before) {
+            if (i == 0) return b;
+            continue;
+        }
         // The kernel keeps the mask within the cgroup's cpuset: read back what was granted.
         cpu_set_t now;
         if (sched_setaffinity(0, sizeof(wider), &wider) == 0 && sched_getaffinity(0, sizeof(now), &now) == 0 &&

@@ -19,7 +19,8 @@ const char* cpuSourceName(int source);
 
 // Widens the calling thread's affinity (threads started later inherit it) when it holds fewer
 // than 'threads' CPUs: to the launcher's set (the parent process's mask, which keeps a taskset
-// or numactl given to the launcher), else to the cgroup's cpuset, else to the online CPUs.
+// or numactl given to the launcher; never beyond it), else, when that cannot be read, to the
+// cgroup's cpuset, else to the online CPUs.
 CpuBinding widenCpuBinding(int threads);
 
 }  // namespace Ostrel
