@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_suite as g  # noqa: E402
 
 SETS = [
-    ("rand3-375-s21", lambda: (g.rand3(375, 21), "random 3-SAT n=375 seed 21")),
+    ("rand3-400-s24", lambda: (g.rand3(400, 24), "random 3-SAT n=400 seed 24")),
     ("rand3-375-s22", lambda: (g.rand3(375, 22), "random 3-SAT n=375 seed 22")),
     ("rand3-400-s23", lambda: (g.rand3(400, 23), "random 3-SAT n=400 seed 23")),
     ("factor-42-sat-s21", lambda: g.factor(42, True, 21)),
@@ -26,7 +26,7 @@ SETS = [
     ("factor-40-unsat-s24", lambda: g.factor(40, False, 24)),
     ("parity-54-s21", lambda: (g.parity(54, 21), "two parity chains over 54 variables")),
     ("colour-75-9-s21", lambda: (g.colouring(75, 9, 0.5, 21), "9-colouring, 75 vertices")),
-    ("colour-80-10-s22", lambda: (g.colouring(80, 10, 0.5, 22), "10-colouring, 80 vertices")),
+    ("colour-75-9-s22", lambda: (g.colouring(75, 9, 0.5, 22), "9-colouring, 75 vertices")),
 ]
 
 
