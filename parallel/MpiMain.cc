@@ -86,7 +86,7 @@ static void SIGTERM_note(int) { told_to_end = 1; }
 //
 // An exit status other than 0 makes Open MPI's mpirun end the job as a failure: it signals
 // every process it has not yet reaped (SIGCONT, then SIGTERM, then SIGKILL) and sleeps a second
-// after each signal, a sleep that only the end of one of its processes cuts short. A job whose
+// after each of the first two, a sleep that only the end of one of its processes cuts short. A job whose
 // processes all exit on their own would thus take two more seconds to end after an answer.
 // Instead rank 0 ends the job with MPI_Abort and the status: mpirun returns that status, and the
 // other processes, still there, end at its SIGTERM, which cuts its sleeps short.
