@@ -1,6 +1,6 @@
 // End-to-end tests of brivane-mpi under mpirun, with the TCP transport forced so that the
-// clauses and answers cross the network path: answers and models with 2 and 4 processes of 1
-// and 2 threads, an answer coming from a process other than rank 0, the widening of the
+// clauses and answers cross the network path: answers and models with 2, 4 and 8 processes of
+// 1 and 2 threads, an answer coming from a process other than rank 0, the widening of the
 // launcher's default CPU binding, the input on standard input and compressed, bad input, a
 // refused proof, a stop by signal or CPU limit, and a process killed in the middle of the search.
 
@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiAnswers,
                                            AnswerCase{"satlib-flat75-3.cnf", true, 4, 1},
                                            AnswerCase{"prime65537.cnf", false, 4, 1},
                                            AnswerCase{"prime2209.cnf", true, 4, 2},
-                                           AnswerCase{"prime4294967297.cnf", false, 4, 2}),
+                                           AnswerCase{"prime4294967297.cnf", false, 4, 2},
+                                           AnswerCase{"prime1369.cnf", true, 8, 1}, AnswerCase{"ph5.cnf", false, 8, 2}),
                          [](const ::testing::TestParamInfo<AnswerCase>& i) {
                              std::string f = i.param.formula;
                              f = f.substr(0, f.find('.'));
