@@ -288,19 +288,21 @@ TEST(MpiProgram, DefaultBindingIsWidenedForTheThreads)
     ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
     const int cpus = CPU_COUNT(&own);
     TempDir dir;
-    HardRun run(dir, 2, {"-threads=2"});
+    // Three threads: more than a core holds even with two hardware threads per core.
+    HardRun run(dir, 2, {"-threads=3"});
     ASSERT_TRUE(run.started) << run.child->outputSoFar();
     ASSERT_EQ(run.ranks.size(), 2u);
     std::string out = run.child->outputSoFar();
-    if (cpus >= 2) {
-        EXPECT_TRUE(std::regex_search(out, std::regex("\nc CPU binding: 2 of 2 processes were bound to fewer CPUs than their 2 "
-                                                      "threads \\(1 at the fewest\\); widened to the launcher's CPUs \\(" +
-                                                      std::to_string(cpus) + " at the fewest\\)\n")))
+    std::smatch m;
+    if (cpus >= 3) {
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("\nc CPU binding: 2 of 2 processes were bound to fewer CPUs than their 3 "
+                                                         "threads \\(([12]) at the fewest\\); widened to the launcher's CPUs \\(" +
+                                                         std::to_string(cpus) + " at the fewest\\)\n")))
             << out;
         // The solver threads (started after the widening) hold all the CPUs.
         for (auto& p : run.ranks) {
             std::vector<int> counts = threadCpuCounts(p.first);
-            EXPECT_GE(std::count(counts.begin(), counts.end(), cpus), 2) << "rank " << p.second;
+            EXPECT_GE(std::count(counts.begin(), counts.end(), cpus), 3) << "rank " << p.second;
         }
     } else
         EXPECT_NE(out.find("c WARNING! CPU binding: "), std::string::npos) << out;
