@@ -234,6 +234,15 @@ int main(int argc, char** argv)
     // message sent to mpirun as they exit, which at times arrives cut (mpirun then reports an
     // unpacking error instead). Their help messages are off unless the caller sets the variable.
     setenv("OMPI_MCA_orte_execute_quiet", "1", 0);
+    // A job on one machine (Open MPI's launcher tells each process the job's size and how many
+    // of its processes share its node) needs none of the cluster interconnects whose probing
+    // (the matching transport layer and its libraries) takes 0.2 s of every start: it is left
+    // out unless the caller chose the transport layers.
+    const char* job_size = getenv("OMPI_COMM_WORLD_SIZE");
+    const char* node_size = getenv("OMPI_COMM_WORLD_LOCAL_SIZE");
+    if (job_size != nullptr && node_size != nullptr && strcmp(job_size, node_size) == 0 && getenv("OMPI_MCA_pml") == nullptr &&
+        getenv("OMPI_MCA_mtl") == nullptr)
+        setenv("OMPI_MCA_pml", "^cm", 0);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     int rank = 0, processes = 1;
