@@ -3,10 +3,26 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "parallel/LocalSolvers.h"
 
 namespace Ostrel {
+
+void waitQuietly(MPI_Request& request)
+{
+    // The pause grows from 50 to 500 microseconds: a short wait costs little latency, a long
+    // one about 2000 tests a second.
+    int pause_us = 50;
+    for (;;) {
+        int done = 0;
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+        if (pause_us < 500) pause_us *= 2;
+    }
+}
 
 ClauseHashSet::ClauseHashSet(size_t log_capacity) : table((size_t)1 << log_capacity, 0), used(0) {}
 
@@ -64,7 +80,9 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
     else
         out.clear();
     int64_t head[2] = {(int64_t)mine, (int64_t)out.size()};
-    MPI_Allgather(head, 2, MPI_INT64_T, heads.data(), 2, MPI_INT64_T, MPI_COMM_WORLD);
+    MPI_Request request;
+    MPI_Iallgather(head, 2, MPI_INT64_T, heads.data(), 2, MPI_INT64_T, MPI_COMM_WORLD, &request);
+    waitQuietly(request);
     bytes_sent += sizeof(head);
     bytes_received += sizeof(head) * (processes - 1);
 
@@ -90,8 +108,9 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
     }
     if (total == 0) return o;
     all.resize(total);
-    MPI_Allgatherv(out.data(), (int)out.size(), MPI_INT32_T, all.data(), counts.data(), offsets.data(), MPI_INT32_T,
-                   MPI_COMM_WORLD);
+    MPI_Iallgatherv(out.data(), (int)out.size(), MPI_INT32_T, all.data(), counts.data(), offsets.data(), MPI_INT32_T,
+                    MPI_COMM_WORLD, &request);
+    waitQuietly(request);
     bytes_sent += out.size() * sizeof(int32_t);
     bytes_received += (total - out.size()) * sizeof(int32_t);
 

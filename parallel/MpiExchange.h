@@ -7,11 +7,18 @@
 #ifndef Brivane_MpiExchange_h
 #define Brivane_MpiExchange_h
 
+#include <mpi.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace Ostrel {
+
+// Completes a non-blocking MPI operation by testing it between short sleeps: a process that
+// waits for the others (in a round, at the end, while rank 0 reads) uses almost no CPU, where
+// the library's blocking calls poll without pause.
+void waitQuietly(MPI_Request& request);
 
 class LocalSolvers;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/Solver.h"
+#include "parallel/MpiExchange.h"
 
 namespace Ostrel {
 
@@ -63,7 +64,10 @@ static void broadcastInts(int32_t* data, size_t n)
 void broadcastFormula(FlatFormula& f, int& read_status, int rank)
 {
     int64_t head[4] = {read_status, f.vars, (int64_t)f.clauses, (int64_t)f.lits.size()};
-    MPI_Bcast(head, 4, MPI_INT64_T, 0, MPI_COMM_WORLD);
+    // The others wait here while rank 0 reads, which may take long: without spinning.
+    MPI_Request request;
+    MPI_Ibcast(head, 4, MPI_INT64_T, 0, MPI_COMM_WORLD, &request);
+    waitQuietly(request);
     read_status = (int)head[0];
     if (read_status != formulaFollows) return;
     if (rank != 0) {

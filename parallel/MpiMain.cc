@@ -6,6 +6,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,6 +33,7 @@
 #include "core/ProgramSupport.h"
 #include "core/Solver.h"
 #include "core/StatsOutput.h"
+#include "parallel/CpuBinding.h"
 #include "parallel/LocalSolvers.h"
 #include "parallel/MpiExchange.h"
 #include "parallel/MpiFormula.h"
@@ -73,20 +77,40 @@ static void SIGALRM_switch(int)
 
 static const char* const rule = "c ===============================================================================\n";
 
+static int my_rank = 0;
+static volatile sig_atomic_t told_to_end = 0;
+static void SIGTERM_note(int) { told_to_end = 1; }
+
 // Ends this process after the others have reached the same point, so that no process is
 // stopped by the launcher while rank 0 still writes.
+//
+// An exit status other than 0 makes Open MPI's mpirun end the job as a failure: it signals
+// every process it has not yet reaped (SIGCONT, then SIGTERM, then SIGKILL) and sleeps a second
+// after each of the first two, a sleep that only the end of one of its processes cuts short. A job whose
+// processes all exit on their own would thus take two more seconds to end after an answer.
+// Instead rank 0 ends the job with MPI_Abort and the status: mpirun returns that status, and the
+// other processes, still there, end at its SIGTERM, which cuts its sleeps short.
 [[noreturn]] static void leave(int status)
 {
     fflush(stdout);
     fflush(stderr);
-    // Everything is said: a process that leaves first with a status other than 0 makes the
-    // launcher send SIGTERM to the others, which must then end as they would have anyway.
+    // Everything is said: a signal now only marks the launcher's call to end.
     signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, SIG_IGN);
+    signal(SIGTERM, my_rank == 0 ? SIG_IGN : SIGTERM_note);
     signal(SIGXCPU, SIG_IGN);
-    MPI_Barrier(MPI_COMM_WORLD);
-    MPI_Finalize();
-    exit(status);
+    MPI_Request request;
+    MPI_Ibarrier(MPI_COMM_WORLD, &request);
+    waitQuietly(request);
+    if (status == 0) {
+        MPI_Finalize();
+        exit(0);
+    }
+    if (my_rank == 0) MPI_Abort(MPI_COMM_WORLD, status);
+    // Ends 20 ms after the launcher's SIGTERM (so that it is already asleep then), or by
+    // itself should none come.
+    for (int waited = 0; !told_to_end && waited < 30000; waited += 2) usleep(2000);
+    usleep(20000);
+    _exit(0);
 }
 
 // The model check of the program on rank 0: a regular file is read a second time; standard
@@ -170,6 +194,31 @@ static void answerToRankZero(int rank, int from, ProcessState state, LocalSolver
     if (rank == 0) unpackAnswer(bytes, a, model);
 }
 
+// Rank 0's lines on the CPU binding of all processes (four integers each: the CPUs held at
+// start and now, whether the set was widened, and from where).
+static void reportBinding(const std::vector<int>& all, int processes, int threads, int verb)
+{
+    int widened = 0, fewest_before = INT_MAX, fewest_after = INT_MAX, source = 0, short_of = 0, fewest_short = INT_MAX;
+    for (int r = 0; r < processes; r++) {
+        int before = all[4 * r], after = all[4 * r + 1];
+        if (all[4 * r + 2]) {
+            widened++;
+            fewest_before = std::min(fewest_before, before);
+            fewest_after = std::min(fewest_after, after);
+            if (source == 0) source = all[4 * r + 3];
+        }
+        if (before > 0 && after < threads) short_of++, fewest_short = std::min(fewest_short, after);
+    }
+    if (widened > 0 && verb > 0)
+        printf("c CPU binding: %d of %d processes were bound to fewer CPUs than their %d threads (%d at the fewest); "
+               "widened to %s CPUs (%d at the fewest)\n",
+               widened, processes, threads, fewest_before, cpuSourceName(source), fewest_after);
+    if (short_of > 0)
+        printf("c WARNING! CPU binding: %d of %d processes hold fewer CPUs than their %d threads: the threads of each "
+               "share %d CPU%s (start mpirun with --bind-to none, or --map-by slot:PE=%d)\n",
+               short_of, processes, threads, fewest_short, fewest_short == 1 ? "" : "s", threads);
+}
+
 //=================================================================================================
 
 static IntOption opt_threads("PARALLEL", "threads", "Solvers run in parallel threads in each process (a portfolio sharing clauses).", 1,
@@ -181,11 +230,25 @@ static IntOption opt_share_lits("MPI", "share-lits", "Integers each process send
 
 int main(int argc, char** argv)
 {
+    // The job ends with MPI_Abort (see leave): Open MPI's processes would announce it with a help
+    // message sent to mpirun as they exit, which at times arrives cut (mpirun then reports an
+    // unpacking error instead). Their help messages are off unless the caller sets the variable.
+    setenv("OMPI_MCA_orte_execute_quiet", "1", 0);
+    // A job on one machine (Open MPI's launcher tells each process the job's size and how many
+    // of its processes share its node) needs none of the cluster interconnects whose probing
+    // (the matching transport layer and its libraries) takes 0.2 s of every start: it is left
+    // out unless the caller chose the transport layers.
+    const char* job_size = getenv("OMPI_COMM_WORLD_SIZE");
+    const char* node_size = getenv("OMPI_COMM_WORLD_LOCAL_SIZE");
+    if (job_size != nullptr && node_size != nullptr && strcmp(job_size, node_size) == 0 && getenv("OMPI_MCA_pml") == nullptr &&
+        getenv("OMPI_MCA_mtl") == nullptr)
+        setenv("OMPI_MCA_pml", "^cm", 0);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     int rank = 0, processes = 1;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &processes);
+    my_rank = rank;
 
     // Only rank 0 speaks; the others would repeat every line.
     int saved_stderr = -1;
@@ -231,6 +294,12 @@ int main(int argc, char** argv)
 
         const int threads = opt_threads;
         const int first_global = rank * threads;
+
+        // Before any solver thread starts (they inherit the mask).
+        CpuBinding binding = widenCpuBinding(threads);
+        int binding_ints[4] = {binding.before, binding.after, binding.widened ? 1 : 0, binding.source};
+        std::vector<int> bindings(4 * (size_t)processes);
+        MPI_Gather(binding_ints, 4, MPI_INT, bindings.data(), 4, MPI_INT, 0, MPI_COMM_WORLD);
         double initial_time = cpuTime();
 
         if ((rlim_t)(int)cpu_lim != no_limit && !lowerSoftLimit(RLIMIT_CPU, (rlim_t)(int)cpu_lim))
@@ -315,8 +384,9 @@ int main(int argc, char** argv)
             printf("c |  Number of clauses:    {%12d}                                         |\n", S.nClauses());
             printf("c |  Parse time:           %12.2f s                                       |\n", cpuTime() - initial_time);
             printf("c |                                                                             |\n");
-            fflush(stdout);
         }
+        if (rank == 0) reportBinding(bindings, processes, threads, verb);
+        fflush(stdout);
 
         local_solvers = &local;
         signal(SIGINT, SIGINT_interrupt);
@@ -359,7 +429,12 @@ int main(int argc, char** argv)
         std::condition_variable wake;
         bool done = false;
         ProcessState finished = Stopped;
-        std::thread worker([&]() {
+        // For the tests only: with BRIVANE_MPI_TEST_IDLE_RANK0 set, rank 0's solvers do not
+        // search (rank 0 still takes part in every round), so that the answer and the model
+        // must come from another process.
+        const bool idle = rank == 0 && processes > 1 && getenv("BRIVANE_MPI_TEST_IDLE_RANK0") != nullptr;
+        std::thread worker;
+        if (!idle) worker = std::thread([&]() {
             ProcessState st = Stopped;
             try {
                 lbool r = local.solve();
@@ -384,13 +459,13 @@ int main(int argc, char** argv)
             {
                 std::unique_lock<std::mutex> hold(lock);
                 wake.wait_for(hold, interval, [&] { return done; });
-                mine = done ? finished : Searching;
+                mine = done ? finished : idle && stop_early ? Stopped : Searching;
             }
             outcome = exchange.round(mine, local);
             if (outcome.over) break;
         }
         local.interrupt();
-        worker.join();
+        if (worker.joinable()) worker.join();
         alarm(0);
         local_solvers = nullptr;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count();

@@ -1,7 +1,8 @@
 // End-to-end tests of brivane-mpi under mpirun, with the TCP transport forced so that the
-// clauses and answers cross the network path: answers and models with 2 and 4 processes of 1
-// and 2 threads, the input on standard input and compressed, bad input, a refused proof, a
-// stop by signal or CPU limit, and a process killed in the middle of the search.
+// clauses and answers cross the network path: answers and models with 2, 4 and 8 processes of
+// 1 and 2 threads, an answer coming from a process other than rank 0, the widening of the
+// launcher's default CPU binding, the input on standard input and compressed, bad input, a
+// refused proof, a stop by signal or CPU limit, and a process killed in the middle of the search.
 
 // GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -11,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -45,7 +48,8 @@ bool mpiBuilt() { return std::string(BRIVANE_MPI_EXE) != ""; }
     if (!mpiBuilt())                                                                                            \
     GTEST_SKIP() << "brivane-mpi or mpirun is missing (no MPI found; Debian: apt-get install libopenmpi-dev openmpi-bin)"
 
-std::vector<std::string> mpiCommand(int processes, const std::vector<std::string>& args)
+std::vector<std::string> mpiCommand(int processes, const std::vector<std::string>& args,
+                                    const std::vector<std::string>& launcher_args = {})
 {
     // mpirun refuses to start as root (CI runs as root) unless told twice; only this test
     // process and the jobs it starts are told.
@@ -55,6 +59,7 @@ std::vector<std::string> mpiCommand(int processes, const std::vector<std::string
     // The MPI libraries keep memory until the process ends (in plugins unloaded by then, which
     // no suppression can name): the sanitizer build checks everything but leaks here.
     if (kSanitized) cmd.insert(cmd.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
+    cmd.insert(cmd.end(), launcher_args.begin(), launcher_args.end());
     cmd.push_back(BRIVANE_MPI_EXE);
     cmd.insert(cmd.end(), args.begin(), args.end());
     return cmd;
@@ -129,20 +134,52 @@ bool endsWithin(pid_t pid, int timeout_ms)
     return ready == 1;
 }
 
+// The CPUs of a list as the kernel writes it ("0-3,8").
+int cpuListCount(const std::string& list)
+{
+    int n = 0;
+    std::istringstream in(list);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        size_t dash = part.find('-');
+        n += dash == std::string::npos ? 1 : std::stoi(part.substr(dash + 1)) - std::stoi(part.substr(0, dash)) + 1;
+    }
+    return n;
+}
+
+// The CPU count of each thread's affinity mask in process pid.
+std::vector<int> threadCpuCounts(pid_t pid)
+{
+    std::vector<int> counts;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return counts;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream status(dir + "/" + e->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Cpus_allowed_list:", 0) == 0) counts.push_back(cpuListCount(line.substr(line.find_first_not_of(" \t", 18))));
+    }
+    closedir(d);
+    return counts;
+}
+
 bool hasAnswerLine(const std::string& out) { return std::regex_search(out, std::regex("(^|\n)s ")); }
 
 // Starts a run on a formula far beyond a quick search and waits until rank 0 searches, with
 // every process of the job started.
 class HardRun {
 public:
-    HardRun(const TempDir& dir, int processes, const std::vector<std::string>& extra)
+    HardRun(const TempDir& dir, int processes, const std::vector<std::string>& extra,
+            const std::vector<std::string>& launcher_args = {})
     {
         std::string cnf = dir.file("php11.cnf");
         writeFile(cnf, pigeonhole(11));
         std::vector<std::string> args = extra;
         args.push_back(cnf);
         args.push_back(dir.file("res"));
-        child.reset(new ChildProcess(mpiCommand(processes, args)));
+        child.reset(new ChildProcess(mpiCommand(processes, args, launcher_args)));
         started = child->waitForOutput("[ Search Statistics ]", 60);
         ranks = ranksOf(child->pid());
     }
@@ -206,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiAnswers,
                                            AnswerCase{"satlib-flat75-3.cnf", true, 4, 1},
                                            AnswerCase{"prime65537.cnf", false, 4, 1},
                                            AnswerCase{"prime2209.cnf", true, 4, 2},
-                                           AnswerCase{"prime4294967297.cnf", false, 4, 2}),
+                                           AnswerCase{"prime4294967297.cnf", false, 4, 2},
+                                           AnswerCase{"prime1369.cnf", true, 8, 1}, AnswerCase{"ph5.cnf", false, 8, 2}),
                          [](const ::testing::TestParamInfo<AnswerCase>& i) {
                              std::string f = i.param.formula;
                              f = f.substr(0, f.find('.'));
@@ -214,6 +252,64 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiAnswers,
                                  if (!isalnum((unsigned char)ch)) ch = '_';
                              return f + "_np" + std::to_string(i.param.processes) + "_t" + std::to_string(i.param.threads);
                          });
+
+// The answer and the model travel from another process to rank 0 (whose solvers are kept from
+// searching by a test hook), over TCP, and are printed and checked there.
+TEST(MpiProgram, AnswerAndModelFromAnotherProcess)
+{
+    SKIP_WITHOUT_MPI();
+    for (const AnswerCase& c : {AnswerCase{"prime2209.cnf", true, 3, 1}, AnswerCase{"prime65537.cnf", false, 3, 2}}) {
+        SCOPED_TRACE(c.formula);
+        TempDir dir;
+        std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/" + c.formula;
+        RunResult r = runProgram(mpiCommand(c.processes, {"-threads=" + std::to_string(c.threads), cnf, dir.file("res")},
+                                            {"-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"}),
+                                 "", "", 60);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, c.sat ? 10 : 20) << r.out << r.err;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc answered by process [12] of 3, ")) ) << r.out;
+        EXPECT_NE(r.out.find(c.sat ? "\ns {SATISFIABLE}\n" : "\ns {UNSATISFIABLE}\n"), std::string::npos) << r.out;
+        std::string res = readFile(dir.file("res"));
+        if (c.sat) {
+            ASSERT_EQ(res.rfind("SAT\n", 0), 0u) << res;
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(cnf), resultModel(res)));
+            EXPECT_NE(r.out.find(kCheckOk), std::string::npos) << r.out;
+        } else
+            EXPECT_EQ(res, "UNSAT\n");
+    }
+}
+
+// With the launcher's default binding (Open MPI: one core per process for two processes) every
+// process widens its CPU set before its solver threads start, and rank 0 says so.
+TEST(MpiProgram, DefaultBindingIsWidenedForTheThreads)
+{
+    SKIP_WITHOUT_MPI();
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+    const int cpus = CPU_COUNT(&own);
+    TempDir dir;
+    // Three threads: more than a core holds even with two hardware threads per core.
+    HardRun run(dir, 2, {"-threads=3"});
+    ASSERT_TRUE(run.started) << run.child->outputSoFar();
+    ASSERT_EQ(run.ranks.size(), 2u);
+    std::string out = run.child->outputSoFar();
+    std::smatch m;
+    if (cpus >= 3) {
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("\nc CPU binding: 2 of 2 processes were bound to fewer CPUs than their 3 "
+                                                         "threads \\(([12]) at the fewest\\); widened to the launcher's CPUs \\(" +
+                                                         std::to_string(cpus) + " at the fewest\\)\n")))
+            << out;
+        // The solver threads (started after the widening) hold all the CPUs.
+        for (auto& p : run.ranks) {
+            std::vector<int> counts = threadCpuCounts(p.first);
+            EXPECT_GE(std::count(counts.begin(), counts.end(), cpus), 3) << "rank " << p.second;
+        }
+    } else
+        EXPECT_NE(out.find("c WARNING! CPU binding: "), std::string::npos) << out;
+    run.child->sendSignal(SIGINT);
+    RunResult r = run.child->wait(60);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n\ns UNKNOWN\n$"))) << r.out << r.err;
+}
 
 // Standard input (gzip-compressed here) is read by rank 0 alone; the model comes in the
 // competition's v lines.
