@@ -139,6 +139,14 @@ Cnf genRandomMixed(Rng& rng)
 
 Cnf genSmallNoisy(Rng& rng) { return testcnf::randomSmallCnf(rng); }
 
+// 3-SAT at the threshold with 17-20 variables: the longest searches brute force can still
+// decide, so that rounds during the search come often.
+Cnf genThreshold(Rng& rng)
+{
+    const int vars = 17 + (int)rng.below(4);
+    return testcnf::randomKSat(rng, vars, (int)(vars * (4.0 + 0.6 * rng.unit())), 3);
+}
+
 // A chain of XOR constraints over overlapping windows, sometimes split into pieces through
 // auxiliary variables (as a Tseitin encoding of a long parity does), with a few random clauses.
 Cnf genXorChain(Rng& rng)
@@ -336,7 +344,7 @@ const std::vector<Family>& families()
 {
     static const std::vector<Family> all = {
         {"random", genRandomMixed},   {"noisy", genSmallNoisy}, {"xor-chain", genXorChain},
-        {"parity", genParitySystem}, {"equiv", genEquivalences}, {"gates", genGates},
+        {"parity", genParitySystem}, {"equiv", genEquivalences}, {"gates", genGates}, {"threshold", genThreshold},
     };
     return all;
 }
@@ -350,7 +358,8 @@ Cnf formula(int family, Rng& rng)
 }
 
 //-------------------------------------------------------------------------------------------------
-// Settings. The interval of rounds during the search is drawn per formula (1..50).
+// Settings. The interval of rounds during the search is drawn per formula: 1..50, half of the
+// time 1..4 (small formulas take few conflicts).
 
 struct Setting {
     const char* name;
@@ -548,7 +557,7 @@ int main(int argc, char** argv)
         Rng rng(seed * 0x2545F4914F6CDD1DULL + 0x5eed);
         const int family = (int)(seed % families().size());
         if (!only_family.empty() && only_family != families()[family].name) continue;
-        const int interval = 1 + (int)rng.below(50);
+        const int interval = 1 + (int)rng.below(rng.chance(0.5) ? 4 : 50);
         const bool large = proofs && seed % 10 == 0;
         const Cnf f = large ? largeUnsat(rng, (int)(seed / 10 % 3)) : formula(family, rng);
         if (print) std::printf("c family %s, inprocess-int %d\n%s", large ? "large-unsat" : families()[family].name, interval,
