@@ -10,6 +10,7 @@
 //     simplify_campaign [--seed S] [--count N] [--proofs] [--setting NAME] [--family NAME]
 //                       [--dump DIR] [--print]
 //     simplify_campaign --check CNF PROOF FORM     (FORM: drat, drat-text, lrat, lrat-text)
+//     simplify_campaign --self-test                (the backward checker on hand-made proofs)
 //
 // Formula i of a run is formula (S + i) whatever the count, so `--seed X --count 1 --print`
 // replays formula X of any run. Prints one line per fault and a summary; exits 1 on a fault.
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -522,11 +524,73 @@ int checkFiles(const std::string& cnf_path, const std::string& proof_path, const
     return ok ? 0 : 1;
 }
 
+// The backward checker on hand-made proofs, so that a checker accepting everything cannot pass
+// for one: each case with the verdict it must give, in both forms.
+int selfTest()
+{
+    const std::string square = "p cnf 2 4\n1 2 0\n-1 2 0\n1 -2 0\n-1 -2 0\n";
+    struct Case {
+        const char* name;
+        std::string cnf, proof;
+        bool refutes;
+    };
+    const Case cases[] = {
+        {"RUP lemmas", square, "2 0\n0\n", true},
+        {"two RUP lemmas", square, "2 0\n1 0\n0\n", true},
+        {"deletion before use", square, "d 1 2 0\n2 0\n0\n", false},
+        {"deletion of an absent clause", square, "d 1 0\n2 0\n0\n", false},
+        {"no empty clause", square, "2 0\n", false},
+        {"a lemma neither RUP nor RAT, used", "p cnf 2 2\n1 2 0\n-1 -2 0\n", "1 0\n0\n", false},
+        {"an unused lemma that is neither RUP nor RAT", "p cnf 4 5\n1 2 0\n-1 2 0\n1 -2 0\n-1 -2 0\n-3 4 0\n",
+         "3 0\n2 0\n0\n", true},
+        {"the same lemma, used", "p cnf 3 4\n1 2 0\n-1 2 0\n-1 -2 0\n-3 1 0\n", "3 0\n1 0\n0\n", false},
+    };
+    int bad = 0;
+    for (const Case& c : cases)
+        for (int binary = 0; binary < 2; binary++) {
+            std::string proof = c.proof;
+            if (binary) {
+                // The text steps in the binary form: 'a' or 'd', variable-length literals, 0.
+                std::string out;
+                std::istringstream in(c.proof);
+                std::string line;
+                while (std::getline(in, line)) {
+                    std::istringstream ls(line);
+                    std::string tok;
+                    bool first = true;
+                    while (ls >> tok) {
+                        if (first) out += tok == "d" ? 'd' : 'a';
+                        first = false;
+                        if (tok == "d") continue;
+                        const long v = std::strtol(tok.c_str(), nullptr, 10);
+                        uint64_t x = v == 0 ? 0 : 2 * (uint64_t)std::labs(v) + (v < 0);
+                        do {
+                            unsigned char b = x & 0x7f;
+                            x >>= 7;
+                            out += (char)(x ? (b | 0x80) : b);
+                        } while (x);
+                    }
+                }
+                proof = out;
+            }
+            std::string error;
+            const bool got = dratcheck::checkBackward(c.cnf, proof, binary, &error);
+            if (got != c.refutes) {
+                bad++;
+                std::printf("self-test %s (%s): %s, expected %s (%s)\n", c.name, binary ? "binary" : "text",
+                            got ? "accepted" : "rejected", c.refutes ? "acceptance" : "rejection", error.c_str());
+            }
+        }
+    std::printf("backward checker self-test: %d of %d cases wrong\n", bad, (int)(2 * sizeof(cases) / sizeof(cases[0])));
+    return bad ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--check") return checkFiles(argv[2], argv[3], argv[4]);
+    if (argc == 2 && std::string(argv[1]) == "--self-test") return selfTest();
     uint64_t first = 1, count = 1000;
     bool proofs = false, print = false;
     std::string only_setting, only_family;
