@@ -9,7 +9,9 @@ four forms by turn) are checked by the checkers of bench/simplify_campaign (--ch
 
     python3 bench/binary_campaign.py --count 3000 [--first-seed 1] [--jobs 4]
         [--brivane build/rel/brivane] [--checker build/test/bench/simplify_campaign]
-        [--proof-every 3] [--timeout 60] [--keep DIR]
+        [--proof-every 3] [--timeout 60] [--keep DIR] [--threads N]
+
+--threads N adds a setting: the portfolio of N threads with -preprocess -inprocess.
 
 Formula N is the same in every run (its generator is seeded by N alone). Prints one line per
 fault (formula kept under --keep) and a summary; exits 1 on a fault.
@@ -258,8 +260,11 @@ def one(job):
         ref = known.pop() if len(known) == 1 else "UNKNOWN"
         out["ref"] = ref
         interval = rng.choice((1, 2, 5, 10, 30, 100, 300, 1000, 2000))
-        for k, (sname, opts) in enumerate(SETTINGS):
-            args = [o % interval if "%d" in o else o for o in opts]
+        settings = SETTINGS
+        if a.threads:
+            settings = SETTINGS + [("portfolio", ["-threads=%d" % a.threads, "-preprocess", "-inprocess", "-inprocess-int=%d"])]
+        for k, (sname, opts) in enumerate(settings):
+            args = [o % interval if o.startswith("-inprocess-int") else o for o in opts]
             res = os.path.join(tmp, "result")
             proof = None
             if ref == "UNSAT" and a.proof_every and (seed + k) % a.proof_every == 0:
@@ -310,6 +315,7 @@ def main():
     ap.add_argument("--max-proof-bytes", type=int, default=3 << 20, help="larger proofs are not checked")
     ap.add_argument("--timeout", type=float, default=60.0, help="seconds for each solver run")
     ap.add_argument("--keep", help="directory for the formulas of faults")
+    ap.add_argument("--threads", type=int, default=0, help="also run the portfolio of this many threads")
     a = ap.parse_args()
     for tool in ("picosat", "cadical"):
         if shutil.which(tool) is None:
