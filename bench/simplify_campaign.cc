@@ -222,6 +222,19 @@ Cnf genParitySystem(Rng& rng)
     return f;
 }
 
+// Wide parity constraints (6-8 variables, 32-128 clauses each: the widest Gaussian
+// elimination takes) over 9-14 variables.
+Cnf genWideParity(Rng& rng)
+{
+    Cnf f;
+    f.vars = 9 + (int)rng.below(6);
+    const int eqs = f.vars - 1 + (int)rng.below(5);
+    for (int e = 0; e < eqs; e++)
+        addXor(f, rng, distinctVars(rng, f.vars, 6 + (int)rng.below(3)), rng.chance(0.5), rng.chance(0.05) ? (int)rng.below(128) : -1);
+    shuffleClauses(f, rng);
+    return f;
+}
+
 // Chains and cycles of equivalences with random signs (sometimes closing on a contradiction),
 // over random 3-clauses on the same variables.
 Cnf genEquivalences(Rng& rng)
@@ -347,6 +360,7 @@ const std::vector<Family>& families()
     static const std::vector<Family> all = {
         {"random", genRandomMixed},   {"noisy", genSmallNoisy}, {"xor-chain", genXorChain},
         {"parity", genParitySystem}, {"equiv", genEquivalences}, {"gates", genGates}, {"threshold", genThreshold},
+        {"wide-parity", genWideParity},
     };
     return all;
 }
