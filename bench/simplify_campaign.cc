@@ -426,7 +426,7 @@ const char* name(lbool b) { return b == l_True ? "SAT" : b == l_False ? "UNSAT" 
 struct Totals {
     uint64_t formulas = 0, solves = 0, sat = 0, unsat = 0, faults = 0;
     uint64_t removed = 0, rounds = 0, xors = 0, xor_facts = 0;
-    uint64_t proofs = 0, backward = 0, proof_faults = 0;
+    uint64_t proofs = 0, backward = 0, proof_faults = 0, lemmas_checked = 0, lemmas_rat = 0;
     std::vector<uint64_t> per_family = std::vector<uint64_t>(families().size(), 0);
 };
 
@@ -474,7 +474,11 @@ lbool proofRun(const Cnf& f, const Setting& s, int interval, const prooftest::Fo
     if (!form.lrat) {
         t.backward++;
         std::string error;
-        if (!dratcheck::checkBackward(cnf, bytes, form.binary, &error)) {
+        dratcheck::Stats st;
+        const bool accepted = dratcheck::checkBackward(cnf, bytes, form.binary, &error, &st);
+        t.lemmas_checked += st.checked;
+        t.lemmas_rat += st.rat;
+        if (!accepted) {
             t.proof_faults++;
             fault(t, seed, "proof rejected by the backward checker (" + where + "): " + error, f);
         }
@@ -685,8 +689,9 @@ int main(int argc, char** argv)
                 (unsigned long long)(last - 1), (unsigned long long)t.formulas, (unsigned long long)t.sat,
                 (unsigned long long)t.unsat, (unsigned long long)t.solves, (unsigned long long)t.faults);
     if (proofs)
-        std::printf("%llu proofs checked (%llu also backward), %llu rejected\n", (unsigned long long)t.proofs,
-                    (unsigned long long)t.backward, (unsigned long long)t.proof_faults);
+        std::printf("%llu proofs checked (%llu also backward: %llu lemmas checked, %llu needed RAT), %llu rejected\n",
+                    (unsigned long long)t.proofs, (unsigned long long)t.backward, (unsigned long long)t.lemmas_checked,
+                    (unsigned long long)t.lemmas_rat, (unsigned long long)t.proof_faults);
     else
         std::printf("%llu variables removed, %llu rounds during the search, %llu XOR constraints found, %llu facts derived\n",
                     (unsigned long long)t.removed, (unsigned long long)t.rounds, (unsigned long long)t.xors,
