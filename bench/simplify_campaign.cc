@@ -4,8 +4,8 @@
 // settings of -preprocess, -inprocess and -extended, with and without Gaussian elimination; each
 // answer is compared with brute force and each model (extended over the removed variables) is
 // checked against the formula as generated. With --proofs the unsatisfiable formulas (and larger
-// unsatisfiable ones whose answer is known by construction) are solved with a proof in each of
-// the four forms, checked by the test suite's checkers and, for DRAT, also by a backward checker.
+// unsatisfiable ones whose answer is known by construction) are solved with a proof, the four
+// forms by turn, checked by the test suite's checkers and, for DRAT, also by a backward checker.
 //
 //     simplify_campaign [--seed S] [--count N] [--proofs] [--setting NAME] [--family NAME]
 //                       [--dump DIR] [--print]
