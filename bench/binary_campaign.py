@@ -12,6 +12,8 @@ four forms by turn) are checked by the checkers of bench/simplify_campaign (--ch
         [--proof-every 3] [--timeout 60] [--keep DIR] [--threads N]
 
 --threads N adds a setting: the portfolio of N threads with -preprocess -inprocess.
+--extreme runs settings at the ends of the limits' ranges instead (-elim-len=2, -elim-occ=0,
+-simp-effort=0 and 1000000, rounds after every conflict, single techniques off).
 
 Formula N is the same in every run (its generator is seeded by N alone). Prints one line per
 fault (formula kept under --keep) and a summary; exits 1 on a fault.
@@ -36,6 +38,16 @@ SETTINGS = [
     ("extended", ["-extended"]),
     ("extended+in", ["-extended", "-inprocess", "-inprocess-int=%d"]),
     ("pre+in+chrono", ["-preprocess", "-inprocess", "-inprocess-int=%d", "-chrono=0", "-confl-to-chrono=-1"]),
+]
+# Settings at the ends of the limits' ranges (--extreme).
+EXTREME = [
+    ("elim-len=2", ["-preprocess", "-inprocess", "-inprocess-int=%d", "-rfirst=1", "-elim-len=2"]),
+    ("elim-occ=0,effort=0", ["-preprocess", "-inprocess", "-inprocess-int=%d", "-elim-occ=0", "-simp-effort=0"]),
+    ("no-limits", ["-preprocess", "-inprocess", "-inprocess-int=%d", "-simp-effort=1000000", "-elim-occ=1000",
+                   "-elim-len=1000", "-no-elim-lits"]),
+    ("extended,every-conflict", ["-extended", "-inprocess", "-inprocess-int=1", "-rfirst=1", "-chrono=0", "-confl-to-chrono=-1"]),
+    ("in-only,no-probe,no-subst", ["-inprocess", "-inprocess-int=%d", "-no-simp-probe", "-no-simp-subst"]),
+    ("no-elim,no-subsume", ["-preprocess", "-no-simp-elim", "-no-simp-subsume", "-inprocess", "-inprocess-int=%d"]),
 ]
 FORMS = [("drat", []), ("drat-text", ["-proof-text"]), ("lrat", ["-lrat"]), ("lrat-text", ["-lrat", "-proof-text"])]
 
@@ -260,11 +272,11 @@ def one(job):
         ref = known.pop() if len(known) == 1 else "UNKNOWN"
         out["ref"] = ref
         interval = rng.choice((1, 2, 5, 10, 30, 100, 300, 1000, 2000))
-        settings = SETTINGS
+        settings = EXTREME if a.extreme else SETTINGS
         if a.threads:
             settings = SETTINGS + [("portfolio", ["-threads=%d" % a.threads, "-preprocess", "-inprocess", "-inprocess-int=%d"])]
         for k, (sname, opts) in enumerate(settings):
-            args = [o % interval if o.startswith("-inprocess-int") else o for o in opts]
+            args = [o % interval if "%d" in o else o for o in opts]
             res = os.path.join(tmp, "result")
             proof = None
             if ref == "UNSAT" and a.proof_every and (seed + k) % a.proof_every == 0:
@@ -315,6 +327,7 @@ def main():
     ap.add_argument("--max-proof-bytes", type=int, default=3 << 20, help="larger proofs are not checked")
     ap.add_argument("--timeout", type=float, default=60.0, help="seconds for each solver run")
     ap.add_argument("--keep", help="directory for the formulas of faults")
+    ap.add_argument("--extreme", action="store_true", help="the settings at the ends of the limits' ranges instead")
     ap.add_argument("--threads", type=int, default=0, help="also run the portfolio of this many threads")
     a = ap.parse_args()
     for tool in ("picosat", "cadical"):
