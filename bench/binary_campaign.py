@@ -274,7 +274,7 @@ def one(job):
         interval = rng.choice((1, 2, 5, 10, 30, 100, 300, 1000, 2000))
         settings = EXTREME if a.extreme else SETTINGS
         if a.threads:
-            settings = SETTINGS + [("portfolio", ["-threads=%d" % a.threads, "-preprocess", "-inprocess", "-inprocess-int=%d"])]
+            settings = settings + [("portfolio", ["-threads=%d" % a.threads, "-preprocess", "-inprocess", "-inprocess-int=%d"])]
         for k, (sname, opts) in enumerate(settings):
             args = [o % interval if "%d" in o else o for o in opts]
             res = os.path.join(tmp, "result")
