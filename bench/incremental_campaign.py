@@ -13,7 +13,8 @@ and substitute), a solver whose options are drawn per session (preprocess, inpro
 1-50 conflicts, with or without Gaussian elimination, chronological backtracking, -extended)
 and set through the options call, variables frozen and melted at random, assumptions over
 any variables (eliminated ones among them), and clauses added between solves, some over new
-variables. The same checks apply; the fresh solver runs without simplification.
+variables; some solves are first cut short by a conflict limit. The same checks apply; the
+fresh solver runs without simplification.
 
     python3 bench/incremental_campaign.py --sessions 400 [--first-seed 1] [--jobs 8]
       [--simplify] [--option chrono=-1 ...] [--library build/release/libbrivane.so.1]
@@ -168,7 +169,16 @@ def simplify_session(args):
             if frozen and rng.random() < 0.25:
                 s.melt(frozen.pop(rng.randrange(len(frozen))))
             assumed = [lit(rng.randint(1, nvars)) for _ in range(rng.choice((0, 1, 2, 3, 5, 8)))]
-            r = s.solve(assumed)
+            if rng.random() < 0.15:
+                # A solve cut short by a conflict limit first (maybe in the middle of a round's
+                # aftermath), then the same solve to the end.
+                s.set_conflict_limit(rng.randint(1, 20))
+                r = s.solve(assumed)
+                s.set_conflict_limit(None)
+                if r is None:
+                    r = s.solve(assumed)
+            else:
+                r = s.solve(assumed)
             if r is True:
                 m = set(s.model())
                 bad = sum(1 for c in clauses if not any(x in m for x in c))
