@@ -104,6 +104,8 @@ def _library():
             ("brivane_conflicts", ctypes.c_int64, [vp]),
             ("brivane_set_option", ctypes.c_int, [vp, ctypes.c_char_p, ctypes.c_double]),
             ("brivane_get_option", ctypes.c_int, [vp, ctypes.c_char_p, ctypes.POINTER(ctypes.c_double)]),
+            ("brivane_freeze", None, [vp, i32]),
+            ("brivane_melt", None, [vp, i32]),
         ):
             f = getattr(lib, name)
             f.restype = res
@@ -210,6 +212,18 @@ class Solver:
     def add_clauses(self, clauses):
         for c in clauses:
             self.add_clause(c)
+
+    def freeze(self, lit):
+        """Keeps the variable of lit in the formula: simplification ("preprocess",
+        "inprocess") never eliminates or substitutes it from now on, and it gets its clauses
+        back now if it was removed. Freezes nest; melt() undoes one."""
+        x = _literal(lit)
+        self._lib.brivane_freeze(self._h(), x)
+
+    def melt(self, lit):
+        """Undoes one freeze() of the variable of lit (no effect on a variable not frozen)."""
+        x = _literal(lit)
+        self._lib.brivane_melt(self._h(), x)
 
     @property
     def nvars(self):

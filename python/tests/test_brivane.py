@@ -180,5 +180,56 @@ class Errors(unittest.TestCase):
                 os.environ["BRIVANE_LIBRARY"] = old
 
 
+class Freezing(unittest.TestCase):
+    def test_sessions_with_simplification_and_freezes(self):
+        # Chains of equivalences and random clauses: preprocessing removes most variables;
+        # freezes, melts, assumptions and clauses over them come between the solves.
+        rng = random.Random(11)
+        for session in range(40):
+            n = rng.randint(6, 10)
+            clauses = [[rng.choice((1, -1)) * v for v in rng.sample(range(1, n + 1), 3)] for _ in range(n)]
+            for v in range(1, n - 1, 2):
+                clauses += [[-v, v + 1], [v, -(v + 1)]]
+            with Solver(clauses, options={"preprocess": 1, "inprocess": 1, "inprocess-int": 1}) as s:
+                frozen = []
+                for _ in range(6):
+                    if rng.random() < 0.4:
+                        v = rng.randint(1, n)
+                        s.freeze(rng.choice((v, -v)))
+                        frozen.append(v)
+                    if frozen and rng.random() < 0.3:
+                        s.melt(frozen.pop(rng.randrange(len(frozen))))
+                    assumed = [rng.choice((1, -1)) * rng.randint(1, n) for _ in range(rng.randint(0, 3))]
+                    units = [[a] for a in assumed]
+                    expected = next(brute_models(n, clauses + units), None) is not None
+                    got = s.solve(assumed)
+                    self.assertIs(got, expected, (session, clauses, assumed))
+                    if got:
+                        m = set(s.model())
+                        self.assertTrue(all(any(x in m for x in c) for c in clauses + units))
+                    else:
+                        core = s.core()
+                        self.assertTrue(set(core) <= set(assumed))
+                        self.assertIsNone(next(brute_models(n, clauses + [[a] for a in core]), None))
+                    c = [rng.choice((1, -1)) * v for v in rng.sample(range(1, n + 1), 2)]
+                    clauses.append(c)
+                    s.add_clause(c)
+
+    def test_freeze_creates_the_variable_and_checks_the_literal(self):
+        with Solver() as s:
+            s.freeze(-7)
+            self.assertEqual(s.nvars, 7)
+            s.melt(9)  # never mentioned, never frozen: nothing happens
+            s.melt(7)
+            s.melt(7)  # more melts than freezes are ignored
+            self.assertEqual(s.nvars, 7)
+            for bad, error in ((0, ValueError), (True, TypeError), (1.5, TypeError), (2**30, ValueError)):
+                with self.assertRaises(error):
+                    s.freeze(bad)
+                with self.assertRaises(error):
+                    s.melt(bad)
+            self.assertIs(s.solve([7]), True)
+
+
 if __name__ == "__main__":
     unittest.main()
