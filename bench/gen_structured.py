@@ -24,18 +24,12 @@ import os
 import random
 import sys
 
+import gen_suite
 
-class Cnf:
-    def __init__(self):
-        self.nvars = 0
-        self.clauses = []
 
-    def var(self):
-        self.nvars += 1
-        return self.nvars
-
-    def add(self, *lits):
-        self.clauses.append(list(lits))
+class Cnf(gen_suite.Cnf):
+    """The graded suite's formula with its gates, written with variables renamed and clauses
+    shuffled."""
 
     def write(self, path, comment, seed):
         rnd = random.Random(seed)
@@ -48,30 +42,10 @@ class Cnf:
             f.write("p cnf %d %d\n" % (self.nvars, len(cls)))
             f.write("".join(" ".join(map(str, c)) + " 0\n" for c in cls))
 
-    def and2(self, a, b):
-        o = self.var()
-        self.add(-o, a)
-        self.add(-o, b)
-        self.add(o, -a, -b)
-        return o
-
     def or2(self, a, b):
+        # As the negation of an AND of the negations: the rewritten copy's gates through De
+        # Morgan, which yields the AND gate's clauses.
         return -self.and2(-a, -b)
-
-    def xor2(self, a, b):
-        o = self.var()
-        self.add(-o, a, b)
-        self.add(-o, -a, -b)
-        self.add(o, -a, b)
-        self.add(o, a, -b)
-        return o
-
-    def orn(self, lits):
-        o = self.var()
-        self.add(-o, *lits)
-        for l in lits:
-            self.add(o, -l)
-        return o
 
 
 def parity_constraints(cnf, incident, charge):
@@ -138,7 +112,7 @@ def aig_miter(inputs, gates, outputs, seed):
     rnd = random.Random(seed)
     cnf = Cnf()
     ins = [cnf.var() for _ in range(inputs)]
-    spec = []  # (a, b): indices into signals with a sign
+    defs = []  # (a, b): indices into signals with a sign
     nsig = inputs
     for g in range(gates):
         lo = max(0, nsig - 3 * inputs)
@@ -146,19 +120,19 @@ def aig_miter(inputs, gates, outputs, seed):
         b = rnd.randrange(lo, nsig)
         while b == a:
             b = rnd.randrange(lo, nsig)
-        spec.append(((a, rnd.random() < 0.5), (b, rnd.random() < 0.5)))
+        defs.append(((a, rnd.random() < 0.5), (b, rnd.random() < 0.5)))
         nsig += 1
 
     def build(rewrite):
         sig = list(ins)
-        for g, ((a, na), (b, nb)) in enumerate(spec):
+        for g, ((a, na), (b, nb)) in enumerate(defs):
             la = -sig[a] if na else sig[a]
             lb = -sig[b] if nb else sig[b]
             if rewrite and g % 2 == 1:
                 sig.append(-cnf.or2(-la, -lb))
             elif rewrite and a >= inputs and not na:
                 # (x & y) & b as x & (y & b), from the gate that defines a.
-                (x, nx), (y, ny) = spec[a - inputs]
+                (x, nx), (y, ny) = defs[a - inputs]
                 lx = -sig[x] if nx else sig[x]
                 ly = -sig[y] if ny else sig[y]
                 sig.append(cnf.and2(lx, cnf.and2(ly, lb)))

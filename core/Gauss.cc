@@ -190,7 +190,6 @@ bool SimpRound::gauss()
     // Read off: an empty row with sum 1 is a contradiction, a row of one variable a unit, a
     // row of two an equivalence.
     std::vector<int> ones;
-    vec<uint64_t> none;
     for (int r = 0; r < nrows; r++) {
         const uint64_t* row = &m[(size_t)r * words];
         ones.clear();
@@ -199,8 +198,6 @@ bool SimpRound::gauss()
         if (ones.empty()) {
             if (rhs[r]) {
                 S.simp_stats[10]++;
-                tmp.clear();
-                proofAdd(tmp, none);
                 return S.ok = false;
             }
         } else if (ones.size() == 1) {
