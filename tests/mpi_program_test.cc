@@ -299,9 +299,15 @@ TEST(MpiProgram, DefaultBindingIsWidenedForTheThreads)
                                                          "threads \\(([12]) at the fewest\\); widened to the launcher's CPUs \\(" +
                                                          std::to_string(cpus) + " at the fewest\\)\n")))
             << out;
-        // The solver threads (started after the widening) hold all the CPUs.
+        // The solver threads (started after the widening) hold all the CPUs. Rank 0's output
+        // can come before another rank has started its threads: wait for them.
         for (auto& p : run.ranks) {
-            std::vector<int> counts = threadCpuCounts(p.first);
+            std::vector<int> counts;
+            for (int tries = 0; tries < 600; tries++) {
+                counts = threadCpuCounts(p.first);
+                if (std::count(counts.begin(), counts.end(), cpus) >= 3) break;
+                usleep(50000);
+            }
             EXPECT_GE(std::count(counts.begin(), counts.end(), cpus), 3) << "rank " << p.second;
         }
     } else
