@@ -10,7 +10,7 @@ static const size_t kSeenSlots = 1 << 20;
 static const size_t kRecentSlots = 1 << 12;
 
 ClauseExchange::ClauseExchange(int threads, int vars, bool with_proof)
-    : threads_(threads), vars_(vars), with_proof_(with_proof), local_(threads), seen_(kSeenSlots, 0)
+    : threads_(threads), vars_(vars), receivers_(threads), with_proof_(with_proof), local_(threads), seen_(kSeenSlots, 0)
 {
     for (Local& l : local_) l.recent.assign(kRecentSlots, 0);
 }
@@ -93,7 +93,8 @@ void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_
     // The export limit follows the volume since the last visit.
     uint64_t since = conflicts - l.last_conflicts;
     if (since > 0) {
-        double budget = kLiteralsPerConflict / (threads_ > 1 ? threads_ - 1 : 1) * (double)since;
+        const int receivers = receivers_.load(std::memory_order_relaxed);
+        double budget = kLiteralsPerConflict / (receivers > 1 ? receivers - 1 : 1) * (double)since;
         if ((double)l.pending_literals > budget && l.lbd_limit > kMinLbdLimit)
             l.lbd_limit--;
         else if ((double)l.pending_literals * 4 < budget && l.lbd_limit < kMaxLbdLimit)
@@ -124,10 +125,11 @@ void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_
     l.last_seq = next_seq_ - 1;
 }
 
-void ClauseExchange::enableOuterExchange()
+void ClauseExchange::enableOuterExchange(int solvers)
 {
     std::lock_guard<std::mutex> lock(mu_);
     outer_ = true;
+    receivers_.store(std::max(solvers, threads_), std::memory_order_relaxed);
 }
 
 void ClauseExchange::collectForExport(std::vector<int32_t>& out, size_t max_literals)

@@ -15,7 +15,8 @@
 // high 32 bits of the clause's proof id (0 without an LRAT proof), then n literals as toInt(Lit).
 //
 // The outer exchange (between processes, the MPI program): enableOuterExchange() makes every
-// publication also go to an outbox; collectForExport() takes the best of it, and
+// publication also go to an outbox, and sets the export budget by the solvers of all processes
+// (a clause exported here reaches every one of them, not only the local threads); collectForExport() takes the best of it, and
 // importExternal() publishes clauses from elsewhere to every local thread. Their format is
 // DIMACS integers: for each clause its LBD (>= 1; a unit has LBD 1), then its literals, then 0.
 #ifndef Ostrel_ClauseExchange_h
@@ -63,7 +64,8 @@ public:
     void countImported(int thread, uint64_t n) { add(local_[thread].imported, n); }
 
     //-- The outer exchange; callable from any thread at any time.
-    void enableOuterExchange();
+    // solvers: the solvers of all processes together (at least the local threads).
+    void enableOuterExchange(int solvers);
     // Appends to out the best clauses published locally since the last call (units first, then
     // by LBD, then by length), as long as the ints appended (LBDs and 0s included) stay within
     // max_literals; the others are dropped.
@@ -104,6 +106,7 @@ private:
     void publish(int producer, std::vector<int32_t>& records);  // under mu_
 
     const int threads_, vars_;
+    std::atomic<int> receivers_;  // solvers a thread's exports reach, itself included
     const bool with_proof_;
     std::vector<Local> local_;
 

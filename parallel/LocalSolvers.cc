@@ -41,7 +41,7 @@ int LocalSolvers::fitThreads(uint64_t limit)
 
 uint64_t LocalSolvers::bytesPerSolver() { return portfolio->bytesPerSolver(); }
 
-void LocalSolvers::openExchange() { portfolio->exchange().enableOuterExchange(); }
+void LocalSolvers::openExchange(int solvers) { portfolio->exchange().enableOuterExchange(solvers); }
 
 lbool LocalSolvers::solve() { return portfolio->solve(); }
 

@@ -35,8 +35,8 @@ public:
     uint64_t bytesPerSolver();
 
     // After the thread count is final, before solve() starts in another thread: from here on
-    // collectForExport and importExternal may be called.
-    void openExchange();
+    // collectForExport and importExternal may be called. solvers: those of all processes.
+    void openExchange(int solvers);
     // Blocks until a solver answers or all are stopped; then every solver has stopped.
     lbool solve();
     bool outOfMemory() const;

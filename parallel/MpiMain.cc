@@ -424,7 +424,7 @@ int main(int argc, char** argv)
         //---------------------------------------------------------------------------------------
         // The search in a thread of its own; this thread runs the rounds.
 
-        local.openExchange();
+        local.openExchange(processes * threads);
         std::mutex lock;
         std::condition_variable wake;
         bool done = false;

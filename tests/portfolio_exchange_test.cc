@@ -109,10 +109,27 @@ TEST(ClauseExchange, ExportLimitFollowsTheVolume)
     EXPECT_EQ(x.lbdLimit(0), start);
 }
 
+// Between processes a thread's clauses reach the solvers of every process: the budget per
+// conflict is shared by all of them, so that each receives about as much as in one process.
+TEST(ClauseExchange, ExportBudgetCountsTheSolversOfEveryProcess)
+{
+    for (int solvers : {0, 2, 8}) {
+        ClauseExchange x(2, 1000, false);
+        if (solvers > 0) x.enableOuterExchange(solvers);
+        std::vector<int32_t> in;
+        x.exchange(0, 100000, in);  // nothing exported: the limit rises above the least
+        const int raised = x.lbdLimit(0);
+        // 300 literals over 700 conflicts: within the budget of two threads, over that of eight.
+        for (int i = 1; i <= 75; i++) put(x, 0, {i, i + 100, i + 200, i + 300}, 2);
+        x.exchange(0, 100700, in);
+        EXPECT_EQ(x.lbdLimit(0), solvers == 8 ? raised - 1 : raised) << solvers << " solvers";
+    }
+}
+
 TEST(ClauseExchange, OuterExchangeGivesTheBestFirstInDimacs)
 {
     ClauseExchange x(2, 10, false);
-    x.enableOuterExchange();
+    x.enableOuterExchange(4);
     std::vector<int32_t> in;
     put(x, 0, {1, 2, 3, 4}, 3);
     put(x, 0, {5, -6, 7}, 2);
@@ -139,7 +156,7 @@ TEST(ClauseExchange, OuterExchangeGivesTheBestFirstInDimacs)
 TEST(ClauseExchange, ExternalClausesReachEveryThreadCleaned)
 {
     ClauseExchange x(2, 10, false);
-    x.enableOuterExchange();
+    x.enableOuterExchange(4);
     // LBD, literals, 0: a repeat inside a clause is dropped, a tautology, a variable the formula
     // does not have, and a clause seen already are skipped.
     std::vector<int32_t> buf = {2, 3, -4, 3, 0, 1, 1, -1, 0, 1, 11, 0, 5, 7, 0, 2, -4, 3, 0};
@@ -299,7 +316,7 @@ TEST(Portfolio, OuterExchangeDuringTheSearch)
         Portfolio p(vars, clauses);
         p.setThreads(3, 5);
         p.first();
-        p.exchange().enableOuterExchange();
+        p.exchange().enableOuterExchange(12);  // as if 4 processes of 3
         std::vector<int32_t> external;
         for (size_t k = 0; k < clauses.size(); k++) {
             if (k == 0 || clauses[k - 1] == 0) external.push_back(2);  // an LBD before each clause
