@@ -10,6 +10,8 @@
 
 namespace Ostrel {
 
+static const int kWakeTag = 7;  // the answer's messages to rank 0 use tags 1 and 2
+
 void waitQuietly(MPI_Request& request)
 {
     // The pause grows from 50 to 500 microseconds: a short wait costs little latency, a long
@@ -65,6 +67,37 @@ MpiExchange::MpiExchange(int rank_, int processes_, size_t max_literals_)
     out.reserve(max_literals);
     all.reserve(max_literals * processes);
     incoming.reserve(max_literals * processes);
+    if (processes > 1) MPI_Irecv(&wake_buffer, 1, MPI_INT, MPI_ANY_SOURCE, kWakeTag, MPI_COMM_WORLD, &wake_request);
+}
+
+void MpiExchange::wakeOthers()
+{
+    if (woke_others) return;
+    woke_others = true;
+    for (int r = 0; r < processes; r++) {
+        if (r == rank) continue;
+        MPI_Request request;
+        MPI_Isend(&wake_message, 1, MPI_INT, r, kWakeTag, MPI_COMM_WORLD, &request);
+        MPI_Request_free(&request);
+    }
+}
+
+bool MpiExchange::woken()
+{
+    if (wake_request == MPI_REQUEST_NULL) return false;
+    int done = 0;
+    MPI_Test(&wake_request, &done, MPI_STATUS_IGNORE);
+    if (!done) return false;
+    // Listen again: a round that a wake brings about ends the run, but nothing depends on it.
+    MPI_Irecv(&wake_buffer, 1, MPI_INT, MPI_ANY_SOURCE, kWakeTag, MPI_COMM_WORLD, &wake_request);
+    return true;
+}
+
+void MpiExchange::stopListening()
+{
+    if (wake_request == MPI_REQUEST_NULL) return;
+    MPI_Cancel(&wake_request);
+    MPI_Wait(&wake_request, MPI_STATUS_IGNORE);
 }
 
 static size_t countClauses(const std::vector<int32_t>& lits)

@@ -51,6 +51,13 @@ public:
     // Collective: every process calls it the same number of times.
     Outcome round(ProcessState mine, LocalSolvers& local);
 
+    // A process that has an answer tells the others to join the next round now rather than at
+    // their interval: it calls wakeOthers() before that round; the others test woken() while
+    // they wait. The constructor listens; stopListening() ends that before MPI is finalised.
+    void wakeOthers();
+    bool woken();
+    void stopListening();
+
     uint64_t rounds = 0;
     uint64_t bytes_sent = 0, bytes_received = 0;
     uint64_t clauses_sent = 0, clauses_imported = 0, duplicates = 0;
@@ -62,6 +69,9 @@ private:
     std::vector<int64_t> heads;
     std::vector<int> counts, offsets;
     ClauseHashSet seen;
+    MPI_Request wake_request = MPI_REQUEST_NULL;
+    int wake_buffer = 0, wake_message = 1;
+    bool woke_others = false;
 };
 
 }  // namespace Ostrel

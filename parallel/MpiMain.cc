@@ -457,13 +457,29 @@ int main(int argc, char** argv)
         for (;;) {
             ProcessState mine;
             {
+                // Until the interval is over, this process's search ends, or another process
+                // says it has an answer (tested every 2 ms).
+                const auto until = std::chrono::steady_clock::now() +
+                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
                 std::unique_lock<std::mutex> hold(lock);
-                wake.wait_for(hold, interval, [&] { return done; });
+                for (;;) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (done || now >= until) break;
+                    const std::chrono::steady_clock::duration step =
+                        std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), until - now);
+                    if (wake.wait_for(hold, step, [&] { return done; })) break;
+                    hold.unlock();
+                    const bool called = exchange.woken();
+                    hold.lock();
+                    if (called) break;
+                }
                 mine = done ? finished : idle && stop_early ? Stopped : Searching;
             }
+            if (mine == AnsweredSat || mine == AnsweredUnsat) exchange.wakeOthers();
             outcome = exchange.round(mine, local);
             if (outcome.over) break;
         }
+        exchange.stopListening();
         local.interrupt();
         if (worker.joinable()) worker.join();
         alarm(0);
