@@ -19,10 +19,7 @@ Families (file name: family, then size):
 The same arguments always give the same files. Standard library only.
 """
 
-import argparse
-import os
 import random
-import sys
 
 import gen_suite
 
@@ -255,20 +252,8 @@ FAMILIES = {
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--out", default=os.path.join(here, "structured"), help="output folder (default: %(default)s)")
-    ap.add_argument("--families", default=",".join(FAMILIES), help="comma-separated families (default: all)")
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    for fam in args.families.split(","):
-        if fam not in FAMILIES:
-            sys.exit("unknown family %s (known: %s)" % (fam, ", ".join(FAMILIES)))
-        for stem, build in FAMILIES[fam]:
-            cnf, comment = build()
-            path = os.path.join(args.out, stem + ".cnf")
-            cnf.write(path, comment, len(stem))
-            print("%s: %d variables, %d clauses" % (path, cnf.nvars, len(cnf.clauses)))
+    # The renaming's seed is the length of the file's stem.
+    gen_suite.generate(FAMILIES, "structured", __doc__, write=lambda cnf, path, comment, stem: cnf.write(path, comment, len(stem)))
 
 
 if __name__ == "__main__":

@@ -266,21 +266,27 @@ FAMILIES = {
 }
 
 
-def main():
+def generate(families, folder, description, write=lambda cnf, path, comment, stem: cnf.write(path, comment)):
+    """The command line of a generator of named families: --out (default bench/FOLDER) and
+    --families; each formula is written by write() and named on a line with its size."""
     here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--out", default=os.path.join(here, "suite"), help="output folder (default: %(default)s)")
-    ap.add_argument("--families", default=",".join(FAMILIES), help="comma-separated families (default: all)")
+    ap = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--out", default=os.path.join(here, folder), help="output folder (default: %(default)s)")
+    ap.add_argument("--families", default=",".join(families), help="comma-separated families (default: all)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     for fam in args.families.split(","):
-        if fam not in FAMILIES:
-            sys.exit("unknown family %s (known: %s)" % (fam, ", ".join(FAMILIES)))
-        for stem, build in FAMILIES[fam]:
+        if fam not in families:
+            sys.exit("unknown family %s (known: %s)" % (fam, ", ".join(families)))
+        for stem, build in families[fam]:
             cnf, comment = build()
             path = os.path.join(args.out, stem + ".cnf")
-            cnf.write(path, comment)
+            write(cnf, path, comment, stem)
             print("%s: %d variables, %d clauses" % (path, cnf.nvars, len(cnf.clauses)))
+
+
+def main():
+    generate(FAMILIES, "suite", __doc__)
 
 
 if __name__ == "__main__":

@@ -72,8 +72,6 @@ MpiExchange::MpiExchange(int rank_, int processes_, size_t max_literals_)
 
 void MpiExchange::wakeOthers()
 {
-    if (woke_others) return;
-    woke_others = true;
     for (int r = 0; r < processes; r++) {
         if (r == rank) continue;
         MPI_Request request;

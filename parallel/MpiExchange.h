@@ -52,7 +52,7 @@ public:
     Outcome round(ProcessState mine, LocalSolvers& local);
 
     // A process that has an answer tells the others to join the next round now rather than at
-    // their interval: it calls wakeOthers() before that round; the others test woken() while
+    // their interval: it calls wakeOthers() before that round (which ends the run); the others test woken() while
     // they wait. The constructor listens; stopListening() ends that before MPI is finalised.
     void wakeOthers();
     bool woken();
@@ -71,7 +71,6 @@ private:
     ClauseHashSet seen;
     MPI_Request wake_request = MPI_REQUEST_NULL;
     int wake_buffer = 0, wake_message = 1;
-    bool woke_others = false;
 };
 
 }  // namespace Ostrel

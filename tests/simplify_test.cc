@@ -84,6 +84,20 @@ lbool solveAsProgram(Solver& S, const Cnf& f)
 
 const char* answerName(lbool b) { return b == l_True ? "SAT" : b == l_False ? "UNSAT" : "UNKNOWN"; }
 
+// Solves f as the program does: the answer must be brute force's, a model must satisfy every
+// clause of f. satisfiable: brute force's answer; what names the formula in a failure.
+::testing::AssertionResult solvedRight(Solver& S, const Cnf& f, const std::string& what, bool& satisfiable)
+{
+    satisfiable = bruteForceSatisfiable(f);
+    const lbool got = solveAsProgram(S, f);
+    if (std::string(answerName(got)) != (satisfiable ? "SAT" : "UNSAT"))
+        return ::testing::AssertionFailure() << "answered " << answerName(got) << "; " << what;
+    int failed = -1;
+    if (satisfiable && !satisfiesAll(f, modelOf(S), &failed))
+        return ::testing::AssertionFailure() << "clause " << failed + 1 << " not satisfied; " << what;
+    return ::testing::AssertionSuccess();
+}
+
 template <class Generator>
 void crossCheck(uint64_t base, int count, Generator gen, int& sat, uint64_t& removed, int& rounds)
 {
@@ -93,17 +107,11 @@ void crossCheck(uint64_t base, int count, Generator gen, int& sat, uint64_t& rem
         const Setting& s = settings()[i % settings().size()];
         Solver S;
         apply(S, s);
-        const bool expected = bruteForceSatisfiable(f);
-        const lbool got = solveAsProgram(S, f);
+        bool satisfiable = false;
+        ASSERT_TRUE(solvedRight(S, f, "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f), satisfiable));
+        sat += satisfiable;
         removed += S.simp_stats[0] + S.simp_stats[1];
         rounds += S.simp_rounds;
-        const std::string what = "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f);
-        ASSERT_STREQ(answerName(got), expected ? "SAT" : "UNSAT") << what;
-        if (expected) {
-            sat++;
-            int failed = -1;
-            ASSERT_TRUE(satisfiesAll(f, modelOf(S), &failed)) << "clause " << failed + 1 << " not satisfied; " << what;
-        }
     }
 }
 
@@ -246,17 +254,11 @@ TEST(Simplify, XorSystemsAgreeWithBruteForce)
         const Setting& s = i % 2 ? with_rounds : settings()[0];
         Solver S;
         apply(S, s);
-        const bool expected = bruteForceSatisfiable(f);
-        const lbool got = solveAsProgram(S, f);
+        bool satisfiable = false;
+        ASSERT_TRUE(solvedRight(S, f, "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f), satisfiable));
+        sat += satisfiable;
         xors += S.simp_stats[9];
         facts += S.simp_stats[10];
-        const std::string what = "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f);
-        ASSERT_STREQ(answerName(got), expected ? "SAT" : "UNSAT") << what;
-        if (expected) {
-            sat++;
-            int failed = -1;
-            ASSERT_TRUE(satisfiesAll(f, modelOf(S), &failed)) << "clause " << failed + 1 << " not satisfied; " << what;
-        }
         if (pure) {
             pure_count++;
             if (S.conflicts == 0) pure_without_conflict++;
