@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/Progress.h"
 #include "core/SolverTypes.h"
 #include "mtl/Alg.h"
 #include "mtl/Heap.h"
@@ -334,6 +335,19 @@ public:
         if (asynch_interrupt.load(std::memory_order_relaxed)) return true;
         return limits_armed && limitReached();
     }
+
+    //---------------------------------------------------------------------------------------------
+    // Progress rows (Progress.cc), off by default: the search calls progressCheck when conflicts
+    // reaches progress_state.next, which stays at its largest value while the rows are off.
+
+    bool progress = false;
+    ProgressState progress_state;
+
+    void progressStart();
+    void progressCheck();
+    void progressRow();
+    void progressEnd();
+    double progressEstimate() const;
 
     //---------------------------------------------------------------------------------------------
     // Phase extensions, all off by default: target and best phases and the rephasing schedule
