@@ -38,7 +38,9 @@ void brivane_set_verbosity(void* solver, int level);
  * and the assumptions, and each failed set against the assumptions; a failed check ends the
  * process with a message on standard error. It is off by default in release builds, and may
  * be set only before the first clause, assumption or solve. "rnd-freq" is accepted and range
- * checked but has no effect. */
+ * checked but has no effect. "progress" (0 or 1) prints progress rows of each solve (at 1000,
+ * 2000, 4000, ... conflicts and every 2 seconds) and a summary after it on standard error, at
+ * any verbosity; the search is the same. */
 int brivane_set_option(void* solver, const char* name, double value);
 
 /* The current value of an option by name into *value: 1, or 0 for an unknown name. */

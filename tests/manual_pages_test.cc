@@ -102,7 +102,7 @@ void checkReadme(const std::string& help)
     const std::string readme = readFile(kRoot + "/README.md");
     for (const HelpOption& o : parseHelp(help)) {
         if (o.category == "CORE" || o.category == "MAIN" || o.category == "HELP") continue;
-        EXPECT_TRUE(mentions(readme, "`" + o.name) || mentions(readme, o.name + "`") || mentions(readme, "`" + o.name + "=`"))
+        EXPECT_TRUE(mentions(readme, "`" + o.name))
             << "README.md does not describe " << o.name << " (" << o.category << ")";
     }
 }
