@@ -98,7 +98,9 @@ TEST(Progress, LibraryRowsAtTheSeriesUpToTheBudget)
     EXPECT_FALSE(contains(rows, 16000ull));
     for (size_t i = 0; i < rows.size(); i++) {
         EXPECT_LE(rows[i], 10000u);
-        if (i > 0) EXPECT_LT(rows[i - 1], rows[i]);
+        if (i > 0) {
+            EXPECT_LT(rows[i - 1], rows[i]);
+        }
     }
     // Outside the program's frame the rows have a header of their own.
     EXPECT_EQ(text.rfind(kRowHeader, 0), 0u) << text;
@@ -146,7 +148,9 @@ TEST(Progress, ProgramRowsInsideTheFrame)
     ASSERT_GE(header, 0) << on.out;
     ASSERT_GT(rule, header) << on.out;
     for (int i = 0; i < (int)lines.size(); i++)
-        if (isRow(lines[i])) EXPECT_TRUE(i > header + 2 && i < rule) << i << "\n" << on.out;
+        if (isRow(lines[i])) {
+            EXPECT_TRUE(i > header + 2 && i < rule) << i << "\n" << on.out;
+        }
     ASSERT_LT(rule + 1, (int)lines.size());
     EXPECT_EQ(lines[rule + 1].rfind("c progress: ", 0), 0u) << on.out;
 
