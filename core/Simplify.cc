@@ -179,7 +179,7 @@ bool SimpRound::strengthen(int i, Lit p, const vec<uint64_t>& h)
         c.mark(1);
         S.ca.free(cls[i]);
         cls[i] = CRef_Undef;
-        S.simp_stats[4]++;
+        S.simp_stats.strengthened++;
         return assignUnit(u, nid);
     }
     proofDelete(ids[i], (const Lit*)c, c.size());
@@ -198,7 +198,7 @@ bool SimpRound::strengthen(int i, Lit p, const vec<uint64_t>& h)
     setSig(i);
     queued[i] = 0;
     enqueue(i);
-    S.simp_stats[4]++;
+    S.simp_stats.strengthened++;
     return true;
 }
 
@@ -353,7 +353,7 @@ bool Solver::simplifyFormula()
         if (proof != nullptr) proofEmpty(confl);
         return ok = false;
     }
-    simp_stats[7]++;
+    simp_stats.rounds++;
 
     int64_t lits = 0;
     for (int i = 0; i < clauses.size(); i++) lits += ca[clauses[i]].size();
@@ -401,15 +401,15 @@ bool Solver::simplifyBeforeSearch()
         // Framed like the problem statistics above them: the text padded to the frame's width.
         char line[160];
         snprintf(line, sizeof line, "  Simplified:  %d variables removed (%llu eliminated, %llu substituted), %d units",
-                 removed_vars - vars_before, (unsigned long long)simp_stats[0], (unsigned long long)simp_stats[1],
+                 removed_vars - vars_before, (unsigned long long)simp_stats.eliminated, (unsigned long long)simp_stats.substituted,
                  trail.size() - assigned_before);
         printf("c |%-77s|\n", line);
         snprintf(line, sizeof line, "  Simplified:  clauses %d -> %d, %.2f s", clauses_before, clauses.size(),
                  cpuTime() - start);
         printf("c |%-77s|\n", line);
-        if (simp_stats[9] > 0) {
+        if (simp_stats.xors > 0) {
             snprintf(line, sizeof line, "  Simplified:  %llu XOR constraints, %llu facts from their elimination",
-                     (unsigned long long)simp_stats[9], (unsigned long long)simp_stats[10]);
+                     (unsigned long long)simp_stats.xors, (unsigned long long)simp_stats.xor_facts);
             printf("c |%-77s|\n", line);
         }
         fflush(stdout);

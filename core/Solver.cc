@@ -82,7 +82,6 @@ Solver::Solver()
       simp_rounds(0),
       removed_vars(0)
 {
-    for (int i = 0; i < 11; i++) simp_stats[i] = 0;
     // The fields start at their defaults already; this also links the table into every program.
     applyDefaultOptions();
     // seen2 and pathCs are also indexed by decision level, which can reach nVars(): one extra

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/OptionTable.h"
+#include "core/SimpStats.h"
 #include "core/SolverTypes.h"
 #include "mtl/Alg.h"
 #include "mtl/Heap.h"
@@ -375,10 +376,7 @@ public:
     // The removed clauses that reconstruction needs: each entry is its literals, the witness
     // first, followed by the literal count.
     vec<uint32_t> ext_stack;
-    // eliminated, substituted, failed literals, subsumed, strengthened, resolvents, clauses
-    // removed with variables, rounds, variables restored, XOR constraints found, facts the
-    // elimination of the XOR constraints derived
-    uint64_t simp_stats[11];
+    SimpStats simp_stats;  // the counters (SimpStats.h)
 
     bool simplifyFormula();
     bool simplifyBeforeSearch();
