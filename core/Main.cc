@@ -251,7 +251,7 @@ int main(int argc, char** argv)
         }
 
         signal(SIGALRM, SIGALRM_switch);
-        alarm(2500);
+        alarm(kVsidsSwitchSeconds);
 
         vec<Lit> dummy;
         lbool ret = S.solveLimited(dummy);

@@ -419,7 +419,7 @@ int main(int argc, char** argv)
         }
 
         signal(SIGALRM, SIGALRM_switch);
-        alarm(2500);
+        alarm(kVsidsSwitchSeconds);
 
         //---------------------------------------------------------------------------------------
         // The search in a thread of its own; this thread runs the rounds.

@@ -201,7 +201,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     }
 
     signal(SIGALRM, SIGALRM_switch);
-    alarm(2500);
+    alarm(kVsidsSwitchSeconds);
 
     lbool ret = portfolio.solve();
     if (portfolio.outOfMemory()) {
