@@ -41,6 +41,7 @@ struct Handle {
     vec<Lit> assumps;
     vec<char> failed;  // per literal code: its assumption is in the final conflict
     bool broken = false;  // an out-of-memory left the solver unusable: every solve answers 0
+    int64_t clauses_given = 0;  // clauses ended by ipasir_add(0), a bad one not counted
     bool has_model = false;  // the last solve answered 10: s.model holds its model until the next
     vec<Lit> prop_in, prop_out;  // brivane_propagate's assumptions and literals
 
@@ -162,6 +163,7 @@ void ipasir_add(void* solver, int32_t lit)
             return;
         }
         if (!h.clause_bad) {
+            h.clauses_given++;
             if (h.check) {
                 for (size_t i = 0; i < h.clause_in.size(); i++) h.record.addLiteral(h.clause_in[i]);
                 h.record.addLiteral(0);
@@ -369,8 +371,10 @@ int32_t brivane_model(void* solver, int32_t* values, int32_t n)
 
 int64_t brivane_statistic(void* solver, const char* name)
 {
-    const Solver& s = handle(solver)->s;
+    const Handle& h = *handle(solver);
+    const Solver& s = h.s;
     if (name == nullptr) return -1;
+    if (strcmp(name, "clauses") == 0) return h.clauses_given;
     if (strcmp(name, "restarts") == 0) return (int64_t)s.starts;
     if (strcmp(name, "conflicts") == 0) return (int64_t)s.conflicts;
     if (strcmp(name, "decisions") == 0) return (int64_t)s.decisions;

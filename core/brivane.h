@@ -61,8 +61,9 @@ void brivane_melt(void* solver, int32_t lit);
 int32_t brivane_vars(void* solver);
 int64_t brivane_conflicts(void* solver);
 
-/* A count over all solves so far by name: "restarts", "conflicts", "decisions" or
- * "propagations"; -1 for an unknown name. */
+/* A count by name: over all solves so far "restarts", "conflicts", "decisions" or
+ * "propagations"; "clauses", the clauses given so far (each counted as given, read ones
+ * included); -1 for an unknown name. */
 int64_t brivane_statistic(void* solver, const char* name);
 
 /* Unit propagation without a search. The formula is propagated at level 0 (what it finds there

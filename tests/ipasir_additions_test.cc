@@ -261,6 +261,7 @@ TEST(IpasirAdditions, ModelCountsBudgetAndWithdrawnInterrupt)
     EXPECT_EQ(brivane_model(s, values, 4), -1);
     EXPECT_EQ(brivane_statistic(s, "nonsense"), -1);
     EXPECT_EQ(brivane_statistic(s, "restarts"), 2);
+    EXPECT_EQ(brivane_statistic(s, "clauses"), 3);
     ipasir_release(s);
 
     s = ipasir_init();
@@ -301,6 +302,7 @@ TEST(IpasirAdditions, ReadDimacsFromFiles)
         void* s = ipasir_init();
         ASSERT_EQ(brivane_read_dimacs(s, path.c_str()), 0) << path;
         EXPECT_EQ(brivane_vars(s), 12);
+        EXPECT_EQ(brivane_statistic(s, "clauses"), 50);
         EXPECT_EQ(ipasir_solve(s), expected ? 10 : 20);
         // Reading adds to what is there.
         addClause(s, {13});

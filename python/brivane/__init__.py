@@ -259,7 +259,6 @@ class Solver:
         self._model = None         # its model once read
         self._model_vars = 0       # the variables it covers
         self._core = None          # its failed assumptions after False
-        self._clauses = 0          # clauses given
         self._use_timer = bool(use_timer)
         self._call_time = 0.0
         self._accum_time = 0.0
@@ -364,7 +363,6 @@ class Solver:
         for x in lits:
             self._lib.ipasir_add(h, x)
         self._lib.ipasir_add(h, 0)
-        self._clauses += 1
         self._solved = False
         return None if no_return else self._consistent()
 
@@ -416,7 +414,7 @@ class Solver:
     def nof_clauses(self) -> int:
         """The number of clauses given to the solver so far (by add_clause, append_formula,
         the constructor or from_file), every one counted as given."""
-        return self._clauses
+        return int(self._lib.brivane_statistic(self._h(), b"clauses"))
 
     def accum_stats(self) -> Dict[str, int]:
         """Counts over all solves so far: {"restarts": ..., "conflicts": ..., "decisions": ...,
