@@ -110,11 +110,17 @@ void checkAnswer(Handle& h, lbool r)
 }
 
 // The DIMACS reader's target: the clauses go in as through ipasir_add, so that the checking
-// mode records them too.
+// mode records them too. Its variables are those of the file (the header is checked against
+// them), created in the solver as far as it lacks them.
 struct ReadTarget {
     Handle& h;
-    int nVars() const { return h.s.nVars(); }
-    Var newVar(bool, bool) { return h.s.newVar(); }
+    int vars = 0;
+    int nVars() const { return vars; }
+    Var newVar(bool, bool)
+    {
+        if (vars >= h.s.nVars()) h.s.newVar();
+        return vars++;
+    }
     bool addClause_(vec<Lit>& lits)
     {
         for (int i = 0; i < lits.size(); i++) ipasir_add(&h, toDimacs(lits[i]));
@@ -367,6 +373,16 @@ int32_t brivane_model(void* solver, int32_t* values, int32_t n)
     if (!h.has_model) return -1;
     for (int32_t v = 1; v <= n; v++) values[v - 1] = modelVal(h, v);
     return h.s.model.size();
+}
+
+int32_t brivane_core(void* solver, int32_t* lits, int32_t n)
+{
+    Handle& h = *handle(solver);
+    REFUSE_IF(h.state != State::Unsat, -1);
+    REFUSE_IF(n < 0 || (n > 0 && lits == nullptr), -1);
+    const vec<Lit>& c = h.s.conflict;
+    for (int i = 0; i < c.size() && i < n; i++) lits[i] = toDimacs(~c[i]);
+    return c.size();
 }
 
 int64_t brivane_statistic(void* solver, const char* name)

@@ -97,6 +97,12 @@ void brivane_unphase(void* solver, int32_t lit);
  * satisfiable. */
 int32_t brivane_model(void* solver, int32_t* values, int32_t n);
 
+/* In the UNSAT state: the failed assumptions (those ipasir_failed reports) in the order the
+ * final conflict found them: the assumption found false first, then those it rests on, the
+ * latest assumed first. Writes up to n of them to lits and returns their number (-1 outside
+ * the UNSAT state). */
+int32_t brivane_core(void* solver, int32_t* lits, int32_t n);
+
 /* Reads a DIMACS CNF file, plain or compressed (gzip, xz, lzma, bzip2: the format is told by
  * the leading bytes), adding its clauses as ipasir_add would. Returns 0 when the whole file was
  * read; 1 when it cannot be opened (errno tells why); 2 when reading failed (a directory, a

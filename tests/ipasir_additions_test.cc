@@ -239,6 +239,49 @@ TEST(IpasirAdditions, PhasesSteerTheDecisions)
     }
 }
 
+// brivane_core lists exactly the assumptions ipasir_failed reports, once each, the one found
+// false first: 1 -> 2 -> 3 -> 4 under 1, 2, 3, -4 fails -4 and rests on 1 alone.
+TEST(IpasirAdditions, CoreInTheOrderOfTheFinalConflict)
+{
+    void* s = ipasir_init();
+    addClause(s, {-1, 2});
+    addClause(s, {-2, 3});
+    addClause(s, {-3, 4});
+    for (int a : {1, 2, 3, -4}) ipasir_assume(s, a);
+    ASSERT_EQ(ipasir_solve(s), 20);
+    int32_t core[4] = {0, 0, 0, 0};
+    EXPECT_EQ(brivane_core(s, core, 4), 2);
+    EXPECT_EQ(core[0], -4);
+    EXPECT_EQ(core[1], 1);
+    ipasir_release(s);
+
+    int cores = 0;
+    for (uint64_t seed = 1; seed <= 300; seed++) {
+        Rng rng(seed * 101);
+        Cnf f = randomSmallCnf(rng);
+        s = ipasir_init();
+        for (const Clause& c : f.clauses) addClause(s, c);
+        std::vector<int> assumptions;
+        for (int i = 0, n = 1 + (int)rng.below(5); i < n; i++)
+            assumptions.push_back((int)(1 + rng.below(f.vars)) * (rng.chance(0.5) ? 1 : -1));
+        for (int a : assumptions) ipasir_assume(s, a);
+        if (ipasir_solve(s) == 20) {
+            std::vector<int32_t> got(assumptions.size() + 1, 0);
+            int32_t n = brivane_core(s, got.data(), (int32_t)got.size());
+            ASSERT_GE(n, 0);
+            got.resize(n);
+            std::set<int> failed;
+            for (int a : assumptions)
+                if (ipasir_failed(s, a)) failed.insert(a);
+            EXPECT_EQ(std::set<int>(got.begin(), got.end()), failed) << "seed " << seed;
+            EXPECT_EQ(failed.size(), got.size()) << "seed " << seed;
+            cores += n > 0;
+        }
+        ipasir_release(s);
+    }
+    EXPECT_GT(cores, 30);
+}
+
 // brivane_model keeps the last model after clauses come, until the next solve; the counts by
 // name grow with the solves; a propagation budget stops a solve near it; a withdrawn interrupt
 // stops nothing.

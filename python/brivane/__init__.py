@@ -134,6 +134,7 @@ def _library():
             ("brivane_phase", None, [vp, i32]),
             ("brivane_unphase", None, [vp, i32]),
             ("brivane_model", i32, [vp, pi32, i32]),
+            ("brivane_core", i32, [vp, pi32, i32]),
             ("brivane_read_dimacs", ctypes.c_int, [vp, ctypes.c_char_p]),
         ):
             f = getattr(lib, name)
@@ -219,7 +220,7 @@ class Solver:
     or 0/1; see set_option. verbosity 1 or 2 prints the search on standard output. use_timer
     makes time() and time_accum() measure the CPU time of the solves. name, and PySAT's
     incr and warm_start, are accepted and ignored (there is one solver, always incremental);
-    a str as the first argument is taken as such a name, as in Solver("cadical").
+    a str as the first argument is taken as such a name, as in Solver("brivane").
 
     Use it as a context manager (`with Solver(...) as s:`), or call close() (or delete()).
 
@@ -560,11 +561,16 @@ class Solver:
         self._status = self._answer
         self._model = None
         self._model_vars = self.nvars if r == 10 else 0
-        self._core = [x for x in dict.fromkeys(assumed) if lib.ipasir_failed(h, x)] if r == 20 else None
+        self._core = self._failed(len(set(assumed))) if r == 20 else None
         if self._callback_error is not None:
             error, self._callback_error = self._callback_error, None
             raise error
         return self._answer
+
+    def _failed(self, most):
+        lits = (ctypes.c_int32 * max(most, 1))()
+        n = self._lib.brivane_core(self._h(), lits, most)
+        return lits[:min(n, most)]
 
     def solve(self, assumptions: Iterable[int] = ()) -> Optional[bool]:
         """True (satisfiable), False (unsatisfiable under the assumptions) or None (stopped by

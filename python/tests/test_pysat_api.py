@@ -64,6 +64,11 @@ class Answers(unittest.TestCase):
             self.assertIs(s.solve(), False)
             self.assertEqual(s.get_core(), [])  # unsatisfiable without assumptions
 
+    def test_core_in_the_order_of_the_final_conflict(self):
+        with Solver(bootstrap_with=[[-1, 2], [-2, 3], [-3, 4]]) as s:
+            self.assertIs(s.solve(assumptions=[1, 2, 3, -4]), False)
+            self.assertEqual(s.get_core(), [-4, 1])  # 2 and 3 take no part
+
     def test_cores_under_assumptions_against_brute_force(self):
         rng = random.Random(21)
         seen = 0
@@ -123,10 +128,10 @@ class Answers(unittest.TestCase):
         class Cnf:
             clauses = [[1], [-1, 2]]
 
-        with Solver(name="m22", bootstrap_with=Cnf()) as s:
+        with Solver(name="brivane", bootstrap_with=Cnf()) as s:
             self.assertIs(s.solve(), True)
             self.assertEqual(s.get_model(), [1, 2])
-        with Solver("g3", [[1, 2], [-1]], True) as s:  # name, bootstrap_with, use_timer
+        with Solver("brivane", [[1, 2], [-1]], True) as s:  # name, bootstrap_with, use_timer
             self.assertIs(s.solve(), True)
             self.assertEqual(s.get_model(), [-1, 2])
             self.assertGreaterEqual(s.time(), 0.0)
