@@ -472,6 +472,11 @@ class Solver:
         self._h()
         self._prop_budget = _budget(budget, "a propagation budget")
 
+    @staticmethod
+    def supports_atmost() -> bool:
+        """False: cardinality constraints go in as clauses (PySAT's interface)."""
+        return False
+
     def set_phases(self, literals: Iterable[int] = ()) -> None:
         """Makes each literal the preferred phase of its variable: whenever the search decides
         the variable it makes the literal true, in every later solve. A later call for the
