@@ -228,7 +228,8 @@ class Solver:
       - the PySAT interface: add_clause, append_formula, solve, solve_limited, conf_budget,
         prop_budget, interrupt, clear_interrupt, get_status, get_model, get_core,
         enum_models, propagate, set_phases, nof_vars, nof_clauses, accum_stats, time,
-        time_accum, delete. get_model and get_core answer None rather than raise.
+        time_accum, supports_atmost, delete. get_model and get_core answer None rather
+        than raise.
       - the module's own: model, value, core (which raise BrivaneError in the wrong state),
         set_option, get_option, set_conflict_limit, set_time_limit, freeze, melt,
         set_terminate, set_learn, and Solver.from_file for a DIMACS file.
