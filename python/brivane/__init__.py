@@ -604,8 +604,9 @@ class Solver:
         self._lib.brivane_clear_interrupt(self._h())
 
     def get_status(self) -> Optional[bool]:
-        """The answer of the last solve (True, False or None), or None before any."""
-        return self._status
+        """The answer of the last solve (True, False or None), or None before any and once
+        the solver is closed."""
+        return self._status if self._handle else None
 
     def time(self) -> float:
         """CPU seconds of the last solve, when the solver was made with use_timer=True."""
@@ -618,8 +619,9 @@ class Solver:
     def get_model(self) -> Optional[List[int]]:
         """The model of the last solve when it answered True (still after clauses were added
         since): one literal per variable 1 .. nof_vars() of that solve, a variable whose value
-        does not matter as positive. None when the last solve did not answer True."""
-        if self._status is not True:
+        does not matter as positive. None when the last solve did not answer True, and once
+        the solver is closed."""
+        if self._status is not True or not self._handle:
             return None
         if self._model is None:
             n = self._model_vars
@@ -632,8 +634,8 @@ class Solver:
     def get_core(self) -> Optional[List[int]]:
         """After a solve that answered False: the assumptions of that solve that took part in
         showing unsatisfiability (empty when the formula is unsatisfiable by itself). None
-        after any other answer."""
-        return list(self._core) if self._status is False else None
+        after any other answer, and once the solver is closed."""
+        return list(self._core) if self._status is False and self._handle else None
 
     def enum_models(self, assumptions: Iterable[int] = ()) -> Iterator[List[int]]:
         """A generator of every model under the assumptions, as get_model() gives them. Each

@@ -139,9 +139,14 @@ class Answers(unittest.TestCase):
         with self.assertRaises(NotImplementedError):
             Solver(with_proof=True)
         s = Solver(bootstrap_with=[[1]])
+        self.assertIs(s.solve(), True)
         s.delete()
+        # Once closed, the answers are gone and every other call raises.
+        self.assertEqual((s.get_status(), s.get_model(), s.get_core()), (None, None, None))
         with self.assertRaises(BrivaneError):
             s.solve()
+        with self.assertRaises(BrivaneError):
+            s.nof_vars()
 
 
 class Stopping(unittest.TestCase):
