@@ -137,6 +137,8 @@ public:
     // Safe from a signal handler or another thread. The request holds until the next solve
     // ends, so one raised just before a solve starts still stops it.
     void interrupt() { asynch_interrupt.store(true, std::memory_order_relaxed); }
+    // Withdraws an interrupt request that no solve has taken yet.
+    void clearInterrupt() { asynch_interrupt.store(false, std::memory_order_relaxed); }
     // Asks for the switch to VSIDS at the next check of solve_ (the program's alarm handler).
     void requestSwitch() { switch_mode.store(true, std::memory_order_relaxed); }
 
@@ -303,6 +305,8 @@ public:
     void* terminate_data;
     int64_t conflict_budget;  // conflicts per solve, < 0: none
     double time_budget;       // seconds per solve, <= 0: none
+    int64_t propagation_budget = -1;  // propagations per solve, < 0: none
+    uint64_t propagation_limit = UINT64_MAX;
 
     // Called with every clause conflict analysis learns, units included, after its proof step
     // (so proof_id is its LRAT id) and before the backtrack (its literals are all assigned).
@@ -356,6 +360,15 @@ public:
     bool walk();
     char decisionPhase(Var v) const { return target[v] != 2 ? target[v] : polarity[v]; }
     void applyExtended(bool command_line);
+
+    // Phases preferred from outside (brivane_phase), by variable (sign as in polarity, 2: none;
+    // variables beyond the end have none). While user_phases is on, a decision on a variable
+    // with one takes it over the saved and the target phase.
+    vec<char> user_phase;
+    bool user_phases = false;
+
+    // Unit propagation of assumptions without a search (Implied.cc).
+    bool propagateAssumptions(const vec<Lit>& assumps, vec<Lit>& implied);
 
     //---------------------------------------------------------------------------------------------
     // Formula simplification (Simplify.cc drives the rounds; Subsume.cc, Eliminate.cc,
