@@ -5,10 +5,15 @@
 #include <climits>
 #include <new>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/Dimacs.h"
+#include "core/Proof.h"
+#include "core/ProofChecker.h"
 #include "core/SelfCheck.h"
 #include "core/Solver.h"
 #include "core/brivane.h"
@@ -55,7 +60,42 @@ struct Handle {
     bool used = false;  // a clause, an assumption or a solve came: check is fixed from now on
     SelfCheck record;
     std::vector<int32_t> clause_in, assumed, failed_set;
+
+    // "check-proof": the LRAT steps go to a checker (no file); an answer of unsatisfiable
+    // without assumptions is returned once the checker has accepted the empty clause.
+    std::unique_ptr<ProofChecker> checker;
+    std::unique_ptr<Proof> proof;
+
+    ~Handle()
+    {
+        if (proof != nullptr) s.setProof(nullptr), proof->attachChecker(nullptr);
+    }
 };
+
+bool startProofCheck(Handle& h)
+{
+    std::unique_ptr<Proof> proof(new Proof);
+    if (!proof->openSilent(true)) return false;
+    h.checker.reset(new ProofChecker);
+    proof->attachChecker(h.checker.get());
+    h.proof = std::move(proof);
+    h.s.setProof(h.proof.get());
+    return true;
+}
+
+// A refused step is a fault of the solver: like a failed self-check, it ends the process.
+void awaitProofCheck(Handle& h)
+{
+    bool ok = h.checker->finish();
+    if (ok && h.checker->refuted()) return;
+    if (ok)
+        fprintf(stderr, "brivane: proof check failed: the proof ends without the empty clause\n");
+    else
+        fprintf(stderr, "brivane: proof check failed at step %llu: %s\n", (unsigned long long)h.checker->failedStep(),
+                h.checker->reason().c_str());
+    fflush(stderr);
+    abort();
+}
 
 Handle* handle(void* p)
 {
@@ -222,6 +262,7 @@ int ipasir_solve(void* solver)
                 answer = 20;
             }
             if (h.check) checkAnswer(h, r);
+            if (h.checker != nullptr && r == l_False && h.s.conflict.size() == 0) awaitProofCheck(h);
         } catch (...) {
             h.broken = true;
         }
@@ -287,6 +328,21 @@ int brivane_set_option(void* solver, const char* name, double value)
         h.check = value != 0;
         return 1;
     }
+    if (strcmp(name, "check-proof") == 0) {
+        if (h.used || (value != 0 && value != 1)) return 0;
+        if ((value != 0) == (h.checker != nullptr)) return 1;
+        if (value == 0) {
+            h.s.setProof(nullptr);
+            h.proof.reset();
+            h.checker.reset();
+            return 1;
+        }
+        try {
+            return startProofCheck(h) ? 1 : 0;
+        } catch (...) {
+            return 0;
+        }
+    }
     return h.s.setOption(name, value) ? 1 : 0;
 }
 
@@ -296,6 +352,10 @@ int brivane_get_option(void* solver, const char* name, double* value)
     if (name == nullptr || value == nullptr) return 0;
     if (strcmp(name, "check") == 0) {
         *value = h.check ? 1 : 0;
+        return 1;
+    }
+    if (strcmp(name, "check-proof") == 0) {
+        *value = h.checker != nullptr ? 1 : 0;
         return 1;
     }
     return h.s.getOption(name, *value) ? 1 : 0;

@@ -42,8 +42,12 @@ void brivane_set_verbosity(void* solver, int level);
  * off: the solver keeps a copy of every clause it is given and checks each model against them
  * and the assumptions, and each failed set against the assumptions; a failed check ends the
  * process with a message on standard error. It is off by default in release builds, and may
- * be set only before the first clause, assumption or solve. "rnd-freq" is accepted and range
- * checked but has no effect. */
+ * be set only before the first clause, assumption or solve. "check-proof" (0 or 1, off by
+ * default, also only before the first clause) checks the solver's own derivation: every
+ * learnt or simplified clause is checked in a thread beside the search, and a solve that
+ * finds the formula unsatisfiable without assumptions returns only once the checker has
+ * accepted the empty clause; a refused step ends the process with a message on standard
+ * error. "rnd-freq" is accepted and range checked but has no effect. */
 int brivane_set_option(void* solver, const char* name, double value);
 
 /* The current value of an option by name into *value: 1, or 0 for an unknown name. */
