@@ -4,14 +4,8 @@
 #include <sys/resource.h>
 
 #include "core/Solver.h"
-#include "core/SolverOptions.h"
-#include "utils/System.h"
 
 namespace Ostrel {
-
-static BoolOption opt_progress("EXTENSIONS", "progress",
-                               "Print progress rows in the search table during the search, and a summary after it.", false);
-static SolverOptionField<BoolOption, bool> bind_progress(opt_progress, &Solver::progress);
 
 // Called when a solve starts, after the frame: arms the first check, or disarms the rows.
 void Solver::progressStart()
