@@ -491,6 +491,13 @@ public:
     // Learnt clause vivification (Vivify.cc).
 
     bool simplifyAll();
+    // Its effort budget (VivifyBudget.cc): with vivify_effort > 0 the literals it assigns stay
+    // below that share of the search's propagations; the clauses left over wait for a later
+    // round. 0 (the default): no budget, and nothing is counted.
+    double vivify_effort = 0;
+    uint64_t vivify_props = 0;
+    bool vivifyBudgetSpent() const;
+    void countVivified(int assigned);
     bool simplifyLearnt_core();
     bool simplifyLearnt_tier2();
     void simplifyLearnt(Clause& c);
