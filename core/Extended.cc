@@ -26,6 +26,7 @@ const Setting extended_settings[] = {
     {"rephase", 1},
     {"walk", 1},
     {"preprocess", 1},
+    {"vivify-effort", 0.3},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace Ostrel {
 
 static DoubleOption opt_vivify_effort("EXTENSIONS", "vivify-effort",
                                       "Learnt vivification propagations per search propagation at most (0: no budget).", 0,
-                                      DoubleRange(0, true, 100, true));
+                                      DoubleRange(0, true, 10, true));
 static SolverOptionField<DoubleOption, double> bind_vivify_effort(opt_vivify_effort, &Solver::vivify_effort);
 
 bool Solver::vivifyBudgetSpent() const

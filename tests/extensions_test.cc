@@ -313,8 +313,9 @@ TEST(Extensions, BundledFormulasKeepTheirAnswers)
         if (sp == std::string::npos) continue;
         const std::string name = line.substr(0, sp), answer = line.substr(sp + 1);
         const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
-        const std::vector<std::string> opts = n % 2 == 0 ? std::vector<std::string>{"-extended"}
-                                                         : std::vector<std::string>{"-extended", "-rephase-int=10", "-walk-effort=2"};
+        const std::vector<std::string> opts =
+            n % 2 == 0 ? std::vector<std::string>{"-extended"}
+                       : std::vector<std::string>{"-extended", "-rephase-int=10", "-walk-effort=2", "-vivify-effort=0.01"};
         n++;
         std::vector<std::string> args = opts;
         args.push_back(path);
@@ -348,7 +349,10 @@ TEST(Extensions, ProofsAreAccepted)
     TempDir dir;
     std::vector<std::pair<std::string, std::vector<std::string>>> runs;
     for (const std::string& name : prooftest::bundledUnsat())
-        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended"}});
+        if (!prooftest::longSearch(name)) {
+            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended"}});
+            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended", "-vivify-effort=0.01"}});
+        }
     int written = 0;
     for (int i = 0; written < 40; i++) {
         Rng rng(0x9f00 + (uint64_t)i);

@@ -91,6 +91,9 @@ const Config kConfigs[] = {
     {"chrono forced", {{"chrono", 0}, {"confl-to-chrono", -1}}},
     {"chrono off", {{"chrono", -1}}},
     {"no minimisation", {{"ccmin-mode", 0}}},
+    {"extended", {{"extended", 1}}},
+    // A budget small enough that vivification stops part-way through its tiers.
+    {"extended vivify budget", {{"extended", 1}, {"vivify-effort", 0.01}}},
 };
 
 class IncrementalStress : public ::testing::TestWithParam<int> {};

@@ -266,6 +266,7 @@ TEST(Options, ProgramHelpMatchesFixture)
                     "  -rephase, -no-rephase                   (default: off)\n"
                     "  -walk, -no-walk                         (default: off)\n\n"
                     "  -simp-effort  = <double> [   0 .. 1e+06] (default: 40)\n"
+                    "  -vivify-effort = <double> [   0 ..   10] (default: 0)\n"
                     "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n\n"
                     "  -elim-occ     = <int32>  [   0 .. imax] (default: 16)\n"
                     "  -elim-len     = <int32>  [   2 .. imax] (default: 24)\n"
