@@ -4,14 +4,8 @@
 // itself; with a budget the clauses beyond it stay as they are until a later round, when the
 // search has propagated enough to pay for them. Off by default (vivify_effort 0).
 #include "core/Solver.h"
-#include "core/SolverOptions.h"
 
 namespace Ostrel {
-
-static DoubleOption opt_vivify_effort("EXTENSIONS", "vivify-effort",
-                                      "Learnt vivification propagations per search propagation at most (0: no budget).", 0,
-                                      DoubleRange(0, true, 10, true));
-static SolverOptionField<DoubleOption, double> bind_vivify_effort(opt_vivify_effort, &Solver::vivify_effort);
 
 bool Solver::vivifyBudgetSpent() const
 {
