@@ -91,7 +91,12 @@
                                                                                                                              \
     /* The effort budget of learnt clause vivification (VivifyBudget.cc). */                                                 \
     OPTION_DOUBLE(vivify_effort, "vivify-effort", 0, 0, true, 10, true, "EXTENSIONS",                                        \
-                  "Learnt vivification propagations per search propagation at most (0: no budget).", ANY_TIME)
+                  "Learnt vivification propagations per search propagation at most (0: no budget).", ANY_TIME)               \
+                                                                                                                             \
+    /* The glue limit of the core tier (TierLimits.cc). */                                                                   \
+    OPTION_INT(core_glue, "core-glue", 3, 1, 6, "EXTENSIONS",                                                                \
+               "Learnt clauses of at most this glue are kept for good (the core tier) from the first solve on.",             \
+               FIRST_SOLVE_ONLY)
 // clang-format on
 
 namespace Ostrel {

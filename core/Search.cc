@@ -241,6 +241,7 @@ lbool Solver::solve_()
         }
     }
     startPhases();
+    startTiers();
 
     lbool status = l_Undef;
 

@@ -495,6 +495,9 @@ public:
     // round. 0 (the default): no budget, and nothing is counted.
     uint64_t vivify_props = 0;
     bool vivifyBudgetSpent() const;
+    // The core tier's glue limit from the option core_glue, set when the first solve starts
+    // (TierLimits.cc); the search may still raise it later.
+    void startTiers();
     void countVivified(int assigned);
     bool simplifyLearnt_core();
     bool simplifyLearnt_tier2();

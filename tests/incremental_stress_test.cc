@@ -93,7 +93,7 @@ const Config kConfigs[] = {
     {"no minimisation", {{"ccmin-mode", 0}}},
     {"extended", {{"extended", 1}}},
     // A budget small enough that vivification stops part-way through its tiers.
-    {"extended vivify budget", {{"extended", 1}, {"vivify-effort", 0.01}}},
+    {"extended vivify budget core glue 1", {{"extended", 1}, {"vivify-effort", 0.01}, {"core-glue", 1}}},
 };
 
 class IncrementalStress : public ::testing::TestWithParam<int> {};
