@@ -512,6 +512,8 @@ TEST(DriverOptions, Help)
                          "  -inprocess-int = <int32>  [   1 .. imax] (default: 20000)\n"
                          "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
                          "  -core-glue    = <int32>  [   1 ..    6] (default: 3)\n"
+                         "  -tier2-keep   = <int32>  [   1 .. imax] (default: 30000)\n"
+                         "  -local-reduce-int = <int32>  [   1 .. imax] (default: 15000)\n"
                          "\nPARALLEL OPTIONS:\n\n"
                          "  -threads      = <int32>  [   1 .. 1024] (default: 1)\n" +
                          help_tail),

@@ -43,7 +43,8 @@ const std::vector<Setting> kSettings = {
     {"extended", {{"extended", 1}, {"rephase-int", 1}, {"walk-effort", 10}}},
     {"extended chrono=0 phase-saving=1",
      {{"extended", 1}, {"rephase-int", 2}, {"walk-effort", 3}, {"chrono", 0}, {"confl-to-chrono", -1}, {"phase-saving", 1}}},
-    {"extended core-glue=1 vivify-effort=0.01", {{"extended", 1}, {"rephase-int", 1}, {"core-glue", 1}, {"vivify-effort", 0.01}}},
+    {"extended core-glue=1 vivify-effort=0.01 tier2-keep=20 local-reduce-int=30",
+     {{"extended", 1}, {"rephase-int", 1}, {"core-glue", 1}, {"vivify-effort", 0.01}, {"tier2-keep", 20}, {"local-reduce-int", 30}}},
 };
 
 void configure(Solver& S, const Setting& s)
@@ -352,7 +353,8 @@ TEST(Extensions, ProofsAreAccepted)
     for (const std::string& name : prooftest::bundledUnsat())
         if (!prooftest::longSearch(name)) {
             runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended"}});
-            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended", "-vivify-effort=0.01", "-core-glue=1"}});
+            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name,
+                            {"-extended", "-vivify-effort=0.01", "-core-glue=1", "-tier2-keep=50", "-local-reduce-int=100"}});
         }
     int written = 0;
     for (int i = 0; written < 40; i++) {

@@ -92,8 +92,10 @@ const Config kConfigs[] = {
     {"chrono off", {{"chrono", -1}}},
     {"no minimisation", {{"ccmin-mode", 0}}},
     {"extended", {{"extended", 1}}},
-    // A budget small enough that vivification stops part-way through its tiers.
-    {"extended vivify budget core glue 1", {{"extended", 1}, {"vivify-effort", 0.01}, {"core-glue", 1}}},
+    // A vivification budget small enough to stop part-way through the tiers, and tiers reviewed
+    // often.
+    {"extended small tiers",
+     {{"extended", 1}, {"vivify-effort", 0.01}, {"core-glue", 1}, {"tier2-keep", 500}, {"local-reduce-int", 700}}},
 };
 
 class IncrementalStress : public ::testing::TestWithParam<int> {};
