@@ -29,7 +29,7 @@ static BoolOption opt_simp_probe(_cat, "simp-probe", "Failed literal probing in 
 static BoolOption opt_simp_subst(_cat, "simp-subst", "Equivalent literal substitution in simplification rounds", true);
 static BoolOption opt_simp_elim(_cat, "simp-elim", "Bounded variable elimination in simplification rounds", true);
 static BoolOption opt_simp_subsume(_cat, "simp-subsume", "Subsumption and strengthening in simplification rounds", true);
-static BoolOption opt_simp_gauss(_cat, "simp-gauss", "XOR constraints and Gaussian elimination in simplification rounds (not with -proof)", true);
+static BoolOption opt_simp_gauss(_cat, "simp-gauss", "XOR constraints and Gaussian elimination in simplification rounds", true);
 
 static SolverOptionField<BoolOption, bool> bind_preprocess(opt_preprocess, &Solver::preprocess);
 static SolverOptionField<BoolOption, bool> bind_inprocess(opt_inprocess, &Solver::inprocess);
