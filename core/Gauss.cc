@@ -70,6 +70,7 @@ static bool gaussProved(SimpRound& R, const std::vector<Xor>& xors, const std::v
                 S.simp_stats[10]++;
                 return S.ok = false;
             }
+            if (!res.owned) continue;  // a constraint of the formula as it stands: nothing new
             if (res.vars.size() == 1) {
                 const Lit u = mkLit(res.vars[0], !res.rhs);
                 S.simp_stats[10]++;
