@@ -11,7 +11,7 @@ namespace Ostrel {
 
 namespace {
 
-const int kChunk = 3;      // variables of the formula per link of a chain
+const int kChunk = 1;      // variables of the formula per link of a chain (1 gave the smallest proofs)
 const int kMaxWidth = 14;  // variables of one sum (its clauses: about 2^width)
 
 inline int parity(unsigned m) { return __builtin_popcount(m) & 1; }
