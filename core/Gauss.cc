@@ -67,18 +67,18 @@ static bool gaussProved(SimpRound& R, const std::vector<Xor>& xors, const std::v
             ProofXor res;
             if (!der.derive(sums, res)) continue;
             if (der.refuted()) {
-                S.simp_stats[10]++;
+                S.simp_stats.xor_facts++;
                 return S.ok = false;
             }
             if (!res.owned) continue;  // a constraint of the formula as it stands: nothing new
             if (res.vars.size() == 1) {
                 const Lit u = mkLit(res.vars[0], !res.rhs);
-                S.simp_stats[10]++;
+                S.simp_stats.xor_facts++;
                 if (!R.assignUnit(u, XorDerivation::idOf(res, &u, 1))) return false;
             } else if (res.vars.size() == 2) {
                 // a + b = s: (a | b) and (~a | ~b) for s = 1, (a | ~b) and (~a | b) for s = 0.
                 const Lit a = mkLit(res.vars[0]), b = mkLit(res.vars[1], !res.rhs);
-                S.simp_stats[10]++;
+                S.simp_stats.xor_facts++;
                 bin.clear();
                 bin.push(a), bin.push(b);
                 R.store(bin, XorDerivation::idOf(res, &bin[0], 2));
@@ -190,7 +190,7 @@ bool SimpRound::gauss()
     }
     steps += (int64_t)cand.size();
     if (xors.empty()) return true;
-    S.simp_stats[9] += xors.size();
+    S.simp_stats.xors += xors.size();
 
     // Columns: the variables of the constraints.
     std::vector<int> col(S.nVars(), -1);
@@ -272,18 +272,18 @@ bool SimpRound::gauss()
             for (uint64_t b = row[k]; b && ones.size() < 3; b &= b - 1) ones.push_back(k * 64 + __builtin_ctzll(b));
         if (ones.empty()) {
             if (rhs[r]) {
-                S.simp_stats[10]++;
+                S.simp_stats.xor_facts++;
                 return S.ok = false;
             }
         } else if (ones.size() == 1) {
             Var v = colVar[ones[0]];
             if (S.value(v) != l_Undef) continue;
-            S.simp_stats[10]++;
+            S.simp_stats.xor_facts++;
             if (!assignUnit(mkLit(v, !rhs[r]), 0)) return false;
         } else if (ones.size() == 2 && changed[r]) {
             // a + b = s: (a | b) and (~a | ~b) for s = 1, (a | ~b) and (~a | b) for s = 0.
             Lit a = mkLit(colVar[ones[0]]), b = mkLit(colVar[ones[1]], !rhs[r]);
-            S.simp_stats[10]++;
+            S.simp_stats.xor_facts++;
             vec<Lit> bin;
             bin.push(a), bin.push(b);
             store(bin, 0);

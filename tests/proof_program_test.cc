@@ -129,8 +129,8 @@ std::string tseitinGrid(int w, int h, bool odd)
 }  // namespace
 
 // -extended keeps the XOR step under a proof: a Tseitin grid is refuted before any conflict,
-// with a proof that checks in every form, also from two threads; with an even charge the
-// formula is satisfiable and the proof of what was derived still checks.
+// with a proof that checks in every form, also from two threads, and under -check-proof; with
+// an even charge the formula is satisfiable and the proof of what was derived still checks.
 TEST(ProofProgram, ExtendedRefutesTseitinGridsWithAProof)
 {
     TempDir dir;
@@ -152,5 +152,9 @@ TEST(ProofProgram, ExtendedRefutesTseitinGridsWithAProof)
                 const Verdict v = prooftest::check(cnf, readFile(proof), form);
                 EXPECT_TRUE(v.valid && v.refutes == odd) << what << ": " << v.error;
             }
+        // The built-in checker takes the same steps (RAT definitions included).
+        const RunResult r = runProgram({BRIVANE_EXE, "-extended", "-check-proof", path});
+        EXPECT_EQ(r.status, odd ? 20 : 10) << r.out;
+        if (odd) EXPECT_NE(r.out.find("c proof checked\ns {UNSATISFIABLE}"), std::string::npos) << r.out;
     }
 }
