@@ -55,7 +55,12 @@ def main():
                 p, cpu, _ = run([args.solver, "-extended", "-proof=" + proof] + flags + [f], args.timeout)
                 answer = {10: "sat", 20: "unsat"}.get(p.returncode, "status %d" % p.returncode)
                 size = os.path.getsize(proof)
-                c, _, wall = run([args.checker, "--check", f, proof, form], args.timeout)
+                try:
+                    c, _, wall = run([args.checker, "--check", f, proof, form], args.timeout)
+                except subprocess.TimeoutExpired:
+                    print("| %s | %s | %s | %s | %s | %.3f | %d | | over %g | time-out |"
+                          % (os.path.basename(f), nv, nc, form, answer, cpu, size, args.timeout))
+                    continue
                 # A satisfiable formula's proof is valid without the empty clause (the backward
                 # checker, which starts from it, has nothing to check then).
                 first = c.stdout.splitlines()[0] if c.stdout else ""
