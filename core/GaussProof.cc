@@ -115,7 +115,6 @@ bool XorDerivation::sum(const ProofXor& a, const ProofXor& b, ProofXor& out)
     r.ids.assign((size_t)1 << r.vars.size(), 0);
     for (unsigned m = 0; m < (1u << r.vars.size()); m++)
         if (parity(m) != r.rhs) r.ids[m] = node(0, m, 0);
-    if (!lrat_) r.ids.clear(), r.ids.assign((size_t)1 << r.vars.size(), 0);
     out = std::move(r);
     return true;
 }
