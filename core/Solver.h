@@ -111,6 +111,9 @@ public:
     bool okay() const { return ok; }
 
     void setDecisionVar(Var v, bool b);
+    // A portfolio's diversity (Diversify.cc): seeded tiny initial scores for every branching
+    // heuristic, random initial phases when asked, the walker's seed. After the variables exist.
+    void diversify(uint64_t seed, bool random_phases);
 
     // Options by their command-line names (SolverOptions.cc): every solver starts with the
     // defaults; the program copies its parsed command line. setOption returns false, changing

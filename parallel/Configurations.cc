@@ -5,6 +5,7 @@
 // unsatisfiable ones (deeper minimisation, longer restarts, early VSIDS).
 #include "parallel/Configurations.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/Solver.h"
@@ -25,7 +26,8 @@ struct Configuration {
 };
 
 // Index 0 is the command line itself; its entry here is empty. Every other index also gets a
-// seed of its own and random initial activities (applyConfiguration).
+// seed of its own, from which its heuristics' tie-breaks and its walker are drawn, and from the
+// second round of the table on, its initial phases (diversifyConfiguration).
 const Configuration kTable[] = {
     {"command-line", {{nullptr, 0}}},
     {"positive+seed", {{nullptr, 0}}, true},
@@ -58,14 +60,24 @@ const char* configurationName(int global_index)
     return name;
 }
 
-// Every index but 0 gets a seed of its own (below 2^31 - 1) and random initial activities, so
-// that even the entries that change little take other paths from the first decision on.
+// Every index but 0 gets a seed of its own (below 2^31 - 1, for the random decisions the
+// engine may take) and, once loaded, the diversity drawn from that seed (diversifyConfiguration).
+static uint64_t seedOf(int global_index) { return 91648253ULL + 7919ULL * (uint64_t)global_index; }
+
 void applyConfiguration(Solver& s, int global_index)
 {
     if (global_index <= 0) return;
-    s.setOption("rnd-seed", 91648253.0 + 7919.0 * global_index);
-    s.setOption("rnd-init", 1);
+    s.setOption("rnd-seed", (double)seedOf(global_index));
     for (const Setting* st = kTable[global_index % kCount].settings; st->name != nullptr; st++) s.setOption(st->name, st->value);
+}
+
+// Seeded tie-breaks for every heuristic and a seeded walker for every index but 0; the
+// repeats of the table (from index kCount on) also start from random phases, so that no two
+// indexes search alike.
+void diversifyConfiguration(Solver& s, int global_index)
+{
+    if (global_index <= 0) return;
+    s.diversify(seedOf(global_index) * 0x9E3779B97F4A7C15ULL, global_index >= kCount);
 }
 
 bool configurationPositive(int global_index) { return global_index > 0 && kTable[global_index % kCount].positive; }

@@ -134,6 +134,7 @@ void Portfolio::load(Solver& s, int local)
         lits.clear();
     }
     s.setBulkLoad(false);
+    diversifyConfiguration(s, first_index_ + local);
 }
 
 Solver& Portfolio::first()

@@ -22,6 +22,7 @@
 #include "parallel/Portfolio.h"
 #include "support/cnf_check.h"
 #include "support/process.h"
+#include "support/random_cnf.h"
 
 using namespace Ostrel;
 
@@ -195,6 +196,53 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
     for (int i = 0; i < 3 * configurationCount(); i++) names.push_back(configurationName(i));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "two configurations share a name";
+}
+
+namespace {
+
+// The first learnt clauses of configuration global_index (or of a solver with no
+// configuration at all when global_index < 0) on cnf, loaded as the portfolio loads it.
+std::vector<std::vector<int>> firstLearnts(const testcnf::Cnf& cnf, int global_index, int conflicts)
+{
+    Solver s;
+    if (global_index >= 0) applyConfiguration(s, global_index);
+    const bool polarity = global_index < 0 || !configurationPositive(global_index);
+    while (s.nVars() < cnf.vars) s.newVar(polarity, true);
+    for (const testcnf::Clause& c : cnf.clauses) {
+        vec<Lit> ps;
+        for (int l : c) ps.push(mkLit(std::abs(l) - 1, l < 0));
+        s.addClause_(ps);
+    }
+    if (global_index >= 0) diversifyConfiguration(s, global_index);
+    std::vector<std::vector<int>> learnts;
+    s.learnt_data = &learnts;
+    s.learnt_cb = [](void* data, const vec<Lit>& c) {
+        std::vector<int> d;
+        for (int i = 0; i < c.size(); i++) d.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
+        ((std::vector<std::vector<int>>*)data)->push_back(d);
+    };
+    s.conflict_budget = conflicts;
+    vec<Lit> none;
+    EXPECT_EQ(s.solveLimited(none), l_Undef) << global_index;
+    return learnts;
+}
+
+}  // namespace
+
+// Index 0 searches exactly as a solver with no configuration; every other index, the repeats
+// of the table's entries with their own seeds included, learns other clauses within its
+// first conflicts than every other index.
+TEST(Configurations, EveryIndexSearchesDifferentlyFromTheFirstConflicts)
+{
+    testcnf::Rng rng(31);
+    testcnf::Cnf cnf = testcnf::randomKSat(rng, 250, 1065, 3);
+    const int conflicts = 40;
+    EXPECT_EQ(firstLearnts(cnf, 0, conflicts), firstLearnts(cnf, -1, conflicts));
+    const int n = 3 * configurationCount();
+    std::vector<std::vector<std::vector<int>>> runs;
+    for (int i = 0; i < n; i++) runs.push_back(firstLearnts(cnf, i, conflicts));
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) EXPECT_NE(runs[i], runs[j]) << "indexes " << i << " and " << j << " search alike";
 }
 
 //-------------------------------------------------------------------------------------------------
