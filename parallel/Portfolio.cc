@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/Proof.h"
+#include "core/SharedBinaries.h"
 #include "parallel/ClauseImport.h"
 #include "parallel/Configurations.h"
 #include "parallel/SharedProof.h"
@@ -93,6 +95,12 @@ Portfolio::Portfolio(int vars, const std::vector<int32_t>& clauses)
     for (int i = 0; i < kMaxThreads; i++) live_[i].store(nullptr);
 }
 
+Portfolio::Portfolio(int vars, std::vector<int32_t>&& clauses)
+    : vars_(vars), owned_(std::move(clauses)), clauses_(owned_), live_(new std::atomic<Solver*>[kMaxThreads])
+{
+    for (int i = 0; i < kMaxThreads; i++) live_[i].store(nullptr);
+}
+
 Portfolio::~Portfolio()
 {
     interrupt();
@@ -116,22 +124,70 @@ void Portfolio::configure(Solver& s, int local)
     if (prepare) prepare(s, local);
     applyConfiguration(s, first_index_ + local);
     if (writer_ != nullptr) s.setProof(views_[local].get());
+    // A simplification would have to see every occurrence, the shared ones included.
+    if (shared_bins_ != nullptr && local > 0) {
+        s.setOption("preprocess", 0);
+        s.setOption("inprocess", 0);
+    }
 }
 
-// The same clauses in the same order for every solver (the proof views count input ids so).
+// A binary clause of two distinct variables: the kind the solvers may share.
+static bool plainBinary(const int32_t* c, size_t n) { return n == 2 && c[0] != c[1] && c[0] != -c[1]; }
+
+// The lists by literal, counted first, then filled: the formula's binary clauses once.
+void Portfolio::buildSharedBinaries()
+{
+    std::unique_ptr<SharedBinaries> sb(new SharedBinaries);
+    sb->vars = vars_;
+    sb->start.assign(2 * (size_t)vars_ + 1, 0);
+    auto lit = [](int32_t x) { return mkLit(x > 0 ? x - 1 : -x - 1, x < 0); };
+    size_t from = 0;
+    for (size_t i = 0; i < clauses_.size(); i++) {
+        if (clauses_[i] != 0) continue;
+        const int32_t* c = &clauses_[from];
+        if (plainBinary(c, i - from)) {
+            sb->start[toInt(~lit(c[0])) + 1]++;
+            sb->start[toInt(~lit(c[1])) + 1]++;
+        }
+        from = i + 1;
+    }
+    for (size_t l = 1; l < sb->start.size(); l++) sb->start[l] += sb->start[l - 1];
+    if (sb->start.back() == 0) return;  // no binary clause: nothing to share
+    sb->implied.resize(sb->start.back());
+    std::vector<uint64_t> fill(sb->start.begin(), sb->start.end() - 1);
+    from = 0;
+    for (size_t i = 0; i < clauses_.size(); i++) {
+        if (clauses_[i] != 0) continue;
+        const int32_t* c = &clauses_[from];
+        if (plainBinary(c, i - from)) {
+            sb->implied[fill[toInt(~lit(c[0]))]++] = lit(c[1]);
+            sb->implied[fill[toInt(~lit(c[1]))]++] = lit(c[0]);
+        }
+        from = i + 1;
+    }
+    shared_bins_ = std::move(sb);
+}
+
+// The same clauses in the same order for every solver (the proof views count input ids so);
+// a solver that shares the binary clauses skips those the shared lists hold.
 void Portfolio::load(Solver& s, int local)
 {
     const bool polarity = !configurationPositive(first_index_ + local);
     while (s.nVars() < vars_) s.newVar(polarity, true);
+    const bool shares = shared_bins_ != nullptr && local > 0;
+    if (shares) s.useSharedBinaries(shared_bins_.get());
     vec<Lit> lits;
     s.setBulkLoad(true);
-    for (int32_t x : clauses_) {
+    size_t from = 0;
+    for (size_t i = 0; i < clauses_.size(); i++) {
+        const int32_t x = clauses_[i];
         if (x != 0) {
             lits.push(mkLit(x > 0 ? x - 1 : -x - 1, x < 0));
             continue;
         }
-        s.addClause_(lits);
+        if (!shares || !plainBinary(&clauses_[from], i - from)) s.addClause_(lits);
         lits.clear();
+        from = i + 1;
     }
     s.setBulkLoad(false);
     diversifyConfiguration(s, first_index_ + local);
@@ -147,12 +203,14 @@ Solver& Portfolio::first()
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
     }
+    if (share_binaries_ && writer_ == nullptr && threads_ > 1) buildSharedBinaries();
     uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
     load(*solvers_[0], 0);
     uint64_t after = addressSpace();
     solver_bytes_ = after > before ? after - before : 0;
+    loaded();
     return *solvers_[0];
 }
 
@@ -175,6 +233,12 @@ int Portfolio::fitThreads(uint64_t limit)
     }
     if (fit < threads_) threads_ = fit;
     return threads_;
+}
+
+// Called by each solver once loaded: the last frees the clauses when the portfolio owns them.
+void Portfolio::loaded()
+{
+    if (loaded_.fetch_add(1) + 1 == threads_) std::vector<int32_t>().swap(owned_);
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -207,6 +271,7 @@ void Portfolio::run(int local)
             solvers_[local].reset(s);
             configure(*s, local);
             load(*s, local);
+            loaded();
         }
         Solver& s = *solvers_[local];
         w.solver = &s;

@@ -1,5 +1,5 @@
 // A portfolio of solvers in threads of one process: the formula is given once, N solvers load
-// it (each its own copy and clause arena), each runs its configuration (Configurations.h) in
+// it (each its own clause arena; solvers 1.. share one copy of the binary clauses), each runs its configuration (Configurations.h) in
 // its own std::thread, they share learnt clauses (ClauseExchange.h), and the first answer
 // wins: the others are stopped through their interrupt flags and joined.
 //
@@ -39,12 +39,15 @@ namespace Ostrel {
 
 class SharedProof;
 class Proof;
+struct SharedBinaries;
 
 class Portfolio {
 public:
     static const int kMaxThreads = 1024;
 
     Portfolio(int vars, const std::vector<int32_t>& clauses);
+    // The same, owning the clauses: they are freed once every solver has loaded them.
+    Portfolio(int vars, std::vector<int32_t>&& clauses);
     ~Portfolio();
     Portfolio(const Portfolio&) = delete;
     Portfolio& operator=(const Portfolio&) = delete;
@@ -54,6 +57,14 @@ public:
     void setThreads(int threads, int first_global_index = 0);
     // Before first() / solve(): one proof for all solvers (opened, nothing written yet).
     void setProof(Proof* writer);
+    // Before first(): whether solvers 1.. share the irredundant binary clauses (one copy for
+    // all, SharedBinaries.h) instead of each holding its own (the default: they share, unless
+    // a proof is written). Solvers that share do not simplify their irredundant clauses
+    // (preprocess and inprocess are turned off for them); solver 0 always has its own copy
+    // and runs the command line as given.
+    void setShareBinaries(bool share) { share_binaries_ = share; }
+    // The shared binary clauses (null when they are not shared), after first().
+    const SharedBinaries* sharedBinaries() const { return shared_bins_.get(); }
     // Called for every solver first (the program copies its command line and sets the
     // verbosity here), then its configuration is applied and the formula loaded; in the thread
     // that will run it (solver 0: in the caller of first()).
@@ -92,8 +103,15 @@ private:
     void run(int local);
     void finish(int local, lbool result, bool oom);
 
+    void buildSharedBinaries();
+    void loaded();
+
     const int vars_;
+    std::vector<int32_t> owned_;
     const std::vector<int32_t>& clauses_;
+    bool share_binaries_ = true;
+    std::unique_ptr<SharedBinaries> shared_bins_;
+    std::atomic<int> loaded_{0};
     int threads_ = 1;
     int first_index_ = 0;
     Proof* writer_ = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -148,7 +149,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     }
     in.close();
 
-    Portfolio portfolio(formula.vars, formula.lits);
+    Portfolio portfolio(formula.vars, std::move(formula.lits));
     portfolio.setThreads(threads, 0);
     portfolio.setProof(proof);
     portfolio.prepare = [verbosity](Solver& s, int local) {
