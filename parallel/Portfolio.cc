@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "core/Proof.h"
-#include "core/SharedBinaries.h"
 #include "parallel/ClauseImport.h"
 #include "parallel/Configurations.h"
+#include "parallel/SharedFormula.h"
 #include "parallel/SharedProof.h"
 
 namespace Ostrel {
@@ -131,65 +131,13 @@ void Portfolio::configure(Solver& s, int local)
     }
 }
 
-// A binary clause of two distinct variables: the kind the solvers may share.
-static bool plainBinary(const int32_t* c, size_t n) { return n == 2 && c[0] != c[1] && c[0] != -c[1]; }
-
-// The lists by literal, counted first, then filled: the formula's binary clauses once.
-void Portfolio::buildSharedBinaries()
-{
-    std::unique_ptr<SharedBinaries> sb(new SharedBinaries);
-    sb->vars = vars_;
-    sb->start.assign(2 * (size_t)vars_ + 1, 0);
-    auto lit = [](int32_t x) { return mkLit(x > 0 ? x - 1 : -x - 1, x < 0); };
-    size_t from = 0;
-    for (size_t i = 0; i < clauses_.size(); i++) {
-        if (clauses_[i] != 0) continue;
-        const int32_t* c = &clauses_[from];
-        if (plainBinary(c, i - from)) {
-            sb->start[toInt(~lit(c[0])) + 1]++;
-            sb->start[toInt(~lit(c[1])) + 1]++;
-        }
-        from = i + 1;
-    }
-    for (size_t l = 1; l < sb->start.size(); l++) sb->start[l] += sb->start[l - 1];
-    if (sb->start.back() == 0) return;  // no binary clause: nothing to share
-    sb->implied.resize(sb->start.back());
-    std::vector<uint64_t> fill(sb->start.begin(), sb->start.end() - 1);
-    from = 0;
-    for (size_t i = 0; i < clauses_.size(); i++) {
-        if (clauses_[i] != 0) continue;
-        const int32_t* c = &clauses_[from];
-        if (plainBinary(c, i - from)) {
-            sb->implied[fill[toInt(~lit(c[0]))]++] = lit(c[1]);
-            sb->implied[fill[toInt(~lit(c[1]))]++] = lit(c[0]);
-        }
-        from = i + 1;
-    }
-    shared_bins_ = std::move(sb);
-}
-
 // The same clauses in the same order for every solver (the proof views count input ids so);
 // a solver that shares the binary clauses skips those the shared lists hold.
 void Portfolio::load(Solver& s, int local)
 {
     const bool polarity = !configurationPositive(first_index_ + local);
     while (s.nVars() < vars_) s.newVar(polarity, true);
-    const bool shares = shared_bins_ != nullptr && local > 0;
-    if (shares) s.useSharedBinaries(shared_bins_.get());
-    vec<Lit> lits;
-    s.setBulkLoad(true);
-    size_t from = 0;
-    for (size_t i = 0; i < clauses_.size(); i++) {
-        const int32_t x = clauses_[i];
-        if (x != 0) {
-            lits.push(mkLit(x > 0 ? x - 1 : -x - 1, x < 0));
-            continue;
-        }
-        if (!shares || !plainBinary(&clauses_[from], i - from)) s.addClause_(lits);
-        lits.clear();
-        from = i + 1;
-    }
-    s.setBulkLoad(false);
+    loadFormula(s, clauses_, local > 0 ? shared_bins_.get() : nullptr);
     diversifyConfiguration(s, first_index_ + local);
 }
 
@@ -203,7 +151,7 @@ Solver& Portfolio::first()
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
     }
-    if (share_binaries_ && writer_ == nullptr && threads_ > 1) buildSharedBinaries();
+    if (share_binaries_ && writer_ == nullptr && threads_ > 1) shared_bins_ = buildSharedBinaries(vars_, clauses_);
     uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);

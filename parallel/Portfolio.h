@@ -103,7 +103,6 @@ private:
     void run(int local);
     void finish(int local, lbool result, bool oom);
 
-    void buildSharedBinaries();
     void loaded();
 
     const int vars_;

@@ -20,7 +20,9 @@
 #include "parallel/ClauseExchange.h"
 #include "parallel/Configurations.h"
 #include "parallel/Portfolio.h"
+#include "parallel/SharedFormula.h"
 #include "support/cnf_check.h"
+#include "support/brute_force.h"
 #include "support/process.h"
 #include "support/random_cnf.h"
 
@@ -243,6 +245,88 @@ TEST(Configurations, EveryIndexSearchesDifferentlyFromTheFirstConflicts)
     for (int i = 0; i < n; i++) runs.push_back(firstLearnts(cnf, i, conflicts));
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++) EXPECT_NE(runs[i], runs[j]) << "indexes " << i << " and " << j << " search alike";
+}
+
+//-------------------------------------------------------------------------------------------------
+// A solver that propagates shared binary clauses.
+
+namespace {
+
+std::vector<int32_t> flatten(const testcnf::Cnf& f)
+{
+    std::vector<int32_t> flat;
+    for (const testcnf::Clause& c : f.clauses) {
+        flat.insert(flat.end(), c.begin(), c.end());
+        flat.push_back(0);
+    }
+    return flat;
+}
+
+// Solves f with its binary clauses shared (when it has any); the model is checked here.
+lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
+{
+    std::vector<int32_t> flat = flatten(f);
+    std::unique_ptr<SharedBinaries> sb = buildSharedBinaries(f.vars, flat);
+    Solver s;
+    if (extensions)
+        for (const char* name : {"walk", "rephase", "target"}) s.setOption(name, 1);
+    while (s.nVars() < f.vars) s.newVar(true, true);
+    loadFormula(s, flat, sb.get());
+    if (sb != nullptr) {
+        uint64_t bins = 0;
+        for (const testcnf::Clause& c : f.clauses) bins += c.size() == 2 && c[0] != c[1] && c[0] != -c[1];
+        EXPECT_EQ(sb->clauses(), bins) << what;
+        EXPECT_EQ(s.nClauses() + (int)bins <= (int)f.clauses.size(), true) << what;
+    }
+    vec<Lit> none;
+    lbool r = s.simplify() ? s.solveLimited(none) : l_False;
+    if (r == l_True) {
+        std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
+        EXPECT_TRUE(modelSatisfies(clauses, s.model)) << what;
+    }
+    return r;
+}
+
+}  // namespace
+
+// Small formulas with repeated and complementary literals, units and empty clauses, against
+// brute force.
+TEST(SharedBinaries, SmallFormulasAgreeWithBruteForce)
+{
+    for (int i = 0; i < 400; i++) {
+        testcnf::Rng rng(0x5b000000 + (uint64_t)i);
+        testcnf::Cnf f = testcnf::randomSmallCnf(rng);
+        const std::string what = "formula " + std::to_string(i);
+        lbool r = solveSharing(f, i % 2 == 1, what);
+        ASSERT_EQ(r == l_True, testcnf::bruteForceSatisfiable(f)) << what;
+    }
+}
+
+// Searches long enough for learnt-clause reductions and garbage collections (which move the
+// reason records): pigeonhole formulas are mostly binary and unsatisfiable; mixtures of random
+// binary and ternary clauses near the threshold get the answer of a solver that stores every
+// clause itself.
+TEST(SharedBinaries, LongSearchesKeepTheirAnswers)
+{
+    EXPECT_EQ(solveSharing(testcnf::pigeonhole(11, 10), false, "ph 11 10"), l_False);
+    EXPECT_EQ(solveSharing(testcnf::pigeonhole(9, 8), true, "ph 9 8 extended"), l_False);
+    int answers[2] = {0, 0};
+    for (int seed = 1; seed <= 12; seed++) {
+        testcnf::Rng rng(0x31000 + seed);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 250, 930, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 250, 12 * seed, 2);
+        f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        const std::string what = "mixture " + std::to_string(seed);
+        lbool r = solveSharing(f, seed % 2 == 0, what);
+        Solver plain;
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(plain, flatten(f), nullptr);
+        vec<Lit> none;
+        EXPECT_EQ(r, plain.simplify() ? plain.solveLimited(none) : l_False) << what;
+        answers[r == l_True]++;
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
 }
 
 //-------------------------------------------------------------------------------------------------
