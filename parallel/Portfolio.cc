@@ -125,7 +125,7 @@ void Portfolio::configure(Solver& s, int local)
     applyConfiguration(s, first_index_ + local);
     if (writer_ != nullptr) s.setProof(views_[local].get());
     // A simplification would have to see every occurrence, the shared ones included.
-    if (shared_bins_ != nullptr && local > 0) {
+    if (sharing_ && local > 0) {
         s.setOption("preprocess", 0);
         s.setOption("inprocess", 0);
     }
@@ -137,7 +137,12 @@ void Portfolio::load(Solver& s, int local)
 {
     const bool polarity = !configurationPositive(first_index_ + local);
     while (s.nVars() < vars_) s.newVar(polarity, true);
-    loadFormula(s, clauses_, local > 0 ? shared_bins_.get() : nullptr);
+    if (local > 0 && sharing_) {
+        loadFormula(s, *load_from_, shared_bins_.get());
+        for (Var v = 0; v < (Var)removed_.size(); v++)
+            if (removed_[v]) s.setDecisionVar(v, false);
+    } else
+        loadFormula(s, clauses_, nullptr);
     diversifyConfiguration(s, first_index_ + local);
 }
 
@@ -151,7 +156,6 @@ Solver& Portfolio::first()
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
     }
-    if (share_binaries_ && writer_ == nullptr && threads_ > 1) shared_bins_ = buildSharedBinaries(vars_, clauses_);
     uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
@@ -183,10 +187,32 @@ int Portfolio::fitThreads(uint64_t limit)
     return threads_;
 }
 
-// Called by each solver once loaded: the last frees the clauses when the portfolio owns them.
+// Called by each solver once loaded: the last frees the clauses the portfolio owns.
 void Portfolio::loaded()
 {
-    if (loaded_.fetch_add(1) + 1 == threads_) std::vector<int32_t>().swap(owned_);
+    if (loaded_.fetch_add(1) + 1 != threads_) return;
+    std::vector<int32_t>().swap(owned_);
+    std::vector<int32_t>().swap(simplified_clauses_);
+}
+
+// Before the threads start: the simplification of solver 0 (when it preprocesses), the formula
+// solvers 1.. load, its binary clauses shared. False: the simplification found the formula
+// unsatisfiable (solver 0 then answers alone).
+bool Portfolio::shareFormula()
+{
+    Solver& s0 = *solvers_[0];
+    load_from_ = &clauses_;
+    if (s0.preprocess && !s0.simp_done) {
+        if (!s0.simplifyBeforeSearch()) return false;
+        exportFormula(s0, simplified_clauses_);
+        removed_.assign(s0.nVars(), 0);
+        for (Var v = 0; v < s0.var_removed.size() && v < s0.nVars(); v++) removed_[v] = s0.var_removed[v];
+        load_from_ = &simplified_clauses_;
+        simplified_ = true;
+    }
+    shared_bins_ = buildSharedBinaries(vars_, *load_from_);
+    sharing_ = true;
+    return true;
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -262,6 +288,7 @@ void Portfolio::finish(int local, lbool result, bool oom)
 lbool Portfolio::solve()
 {
     first();
+    if (share_formula_ && writer_ == nullptr && threads_ > 1 && !shareFormula()) threads_ = 1;
     solvers_.resize(threads_);
     while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
     if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);
@@ -288,6 +315,14 @@ lbool Portfolio::solve()
     interrupt();
     for (int i = 0; i < started; i++) workers_[i]->thread.join();
     started_ = started;
+    // A model of the simplified formula gets the values of the removed variables.
+    if (simplified_ && result_ == l_True && winner_ > 0) {
+        Solver& s0 = *solvers_[0];
+        vec<lbool>& model = solvers_[winner_]->model;
+        model.copyTo(s0.model);
+        s0.extendModel();
+        s0.model.copyTo(model);
+    }
     return out_of_memory_ ? l_Undef : result_;
 }
 

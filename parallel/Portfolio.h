@@ -57,13 +57,15 @@ public:
     void setThreads(int threads, int first_global_index = 0);
     // Before first() / solve(): one proof for all solvers (opened, nothing written yet).
     void setProof(Proof* writer);
-    // Before first(): whether solvers 1.. share the irredundant binary clauses (one copy for
-    // all, SharedBinaries.h) instead of each holding its own (the default: they share, unless
-    // a proof is written). Solvers that share do not simplify their irredundant clauses
-    // (preprocess and inprocess are turned off for them); solver 0 always has its own copy
-    // and runs the command line as given.
-    void setShareBinaries(bool share) { share_binaries_ = share; }
-    // The shared binary clauses (null when they are not shared), after first().
+    // Before solve(): whether the solvers share one formula (the default, unless a proof is
+    // written). Then solver 0, when its configuration preprocesses, simplifies the formula
+    // once before the other threads start; solvers 1.. load that simplified formula, share
+    // its binary clauses (one read-only copy, SharedBinaries.h) and do not simplify
+    // (preprocess and inprocess are off for them); a model found by one of them is extended
+    // back through solver 0's record of the simplification. Solver 0 runs the command line as
+    // given. Otherwise every solver loads and simplifies the whole formula itself.
+    void setShareFormula(bool share) { share_formula_ = share; }
+    // The shared binary clauses (null when they are not shared), once solve() has started.
     const SharedBinaries* sharedBinaries() const { return shared_bins_.get(); }
     // Called for every solver first (the program copies its command line and sets the
     // verbosity here), then its configuration is applied and the formula loaded; in the thread
@@ -104,11 +106,17 @@ private:
     void finish(int local, lbool result, bool oom);
 
     void loaded();
+    bool shareFormula();
 
     const int vars_;
     std::vector<int32_t> owned_;
     const std::vector<int32_t>& clauses_;
-    bool share_binaries_ = true;
+    bool share_formula_ = true;
+    bool sharing_ = false;      // solve() decided that the formula is shared
+    bool simplified_ = false;   // and solver 0 simplified it first
+    std::vector<int32_t> simplified_clauses_;
+    std::vector<char> removed_;  // the variables solver 0's simplification removed
+    const std::vector<int32_t>* load_from_ = nullptr;  // what solvers 1.. load
     std::unique_ptr<SharedBinaries> shared_bins_;
     std::atomic<int> loaded_{0};
     int threads_ = 1;

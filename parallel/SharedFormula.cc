@@ -66,4 +66,20 @@ void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedBin
     s.setBulkLoad(false);
 }
 
+void exportFormula(const Solver& s, std::vector<int32_t>& out)
+{
+    out.clear();
+    auto dimacs = [](Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; };
+    for (int i = 0; i < s.trail.size(); i++) {
+        out.push_back(dimacs(s.trail[i]));
+        out.push_back(0);
+    }
+    for (int i = 0; i < s.clauses.size(); i++) {
+        const Clause& c = s.ca[s.clauses[i]];
+        if (c.mark() == 1) continue;
+        for (int k = 0; k < c.size(); k++) out.push_back(dimacs(c[k]));
+        out.push_back(0);
+    }
+}
+
 }  // namespace Ostrel

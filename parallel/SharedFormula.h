@@ -22,6 +22,9 @@ std::unique_ptr<SharedBinaries> buildSharedBinaries(int vars, const std::vector<
 // s propagates sb and its arena gets only the clauses sb does not hold.
 void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedBinaries* sb);
 
+// The irredundant formula of s at level 0, flat: its level-0 units, then its clauses.
+void exportFormula(const Solver& s, std::vector<int32_t>& out);
+
 }  // namespace Ostrel
 
 #endif

@@ -350,7 +350,9 @@ std::vector<int32_t> readFormula(const std::string& path, int& vars)
 
 }  // namespace
 
-TEST(Portfolio, AnswersTheBundledFormulas)
+// The bundled formulas with 2 to 5 threads. With -extended solver 0 simplifies the formula
+// before the others start and every model is extended back to the clauses as written.
+void answerBundled(bool extended)
 {
     std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
     std::regex row(R"((\S+)\s+(SAT|UNSAT))");
@@ -366,15 +368,20 @@ TEST(Portfolio, AnswersTheBundledFormulas)
         Portfolio p(vars, clauses);
         const int threads = 2 + k++ % 4;
         p.setThreads(threads, 0);
+        if (extended) p.prepare = [](Solver& s, int) { s.setOption("extended", 1); };
         lbool r = p.solve();
         ASSERT_EQ(r == l_True ? "SAT" : r == l_False ? "UNSAT" : "UNKNOWN", (*it)[2].str()) << name;
         ASSERT_GE(p.winnerLocal(), 0) << name;
         ASSERT_LT(p.winnerLocal(), threads) << name;
         if (r == l_True) {
-            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name;
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name << " thread " << p.winnerLocal();
         }
     }
 }
+
+TEST(Portfolio, AnswersTheBundledFormulas) { answerBundled(false); }
+
+TEST(Portfolio, AnswersTheBundledFormulasSimplifiedOnce) { answerBundled(true); }
 
 // An interrupt from another thread, raised once the search runs (solver 0 polls its terminate
 // callback, which announces it), stops every solver; one raised before solve() stops it at once.
