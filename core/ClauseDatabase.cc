@@ -308,7 +308,8 @@ void Solver::relocAll(ClauseAllocator& to)
     }
 
     // The reason records of shared binary clauses (those of assigned variables moved above):
-    for (int i = 0; i < bin_slots.size(); i++) ca.reloc(bin_slots[i], to);
+    for (int i = 0; i < bin_slots.size(); i++)
+        if (bin_slots[i] != CRef_Undef) ca.reloc(bin_slots[i], to);
 
     // All learnt:
     for (int i = 0; i < learnts_core.size(); i++) ca.reloc(learnts_core[i], to);

@@ -331,7 +331,13 @@ void Solver::useSharedBinaries(const SharedBinaries* sb)
     vec<Lit> two;
     two.push(lit_Undef);
     two.push(lit_Undef);
-    for (int i = 0; i <= nVars(); i++) bin_slots.push(ca.alloc(two, false));
+    // Only a variable of some shared clause can be implied by one.
+    for (Var v = 0; v < nVars(); v++) {
+        const Lit p = mkLit(v, false);
+        const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
+        bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
+    }
+    bin_slots.push(ca.alloc(two, false));
 }
 
 bool Solver::locked(const Clause& c) const

@@ -2,7 +2,7 @@
 // threads) and only read by them: for every literal p, the literals a true p implies (the
 // other literal of each clause that contains ~p). A solver that uses them (useSharedBinaries)
 // propagates them besides its own watch lists; the reason of a literal they imply is a
-// two-literal record of its own arena, one per variable, rewritten at each such assignment,
+// two-literal record of its own arena, one per variable of a shared clause, rewritten at each such assignment,
 // so the clauses themselves need no room in any solver's arena.
 #ifndef Ostrel_SharedBinaries_h
 #define Ostrel_SharedBinaries_h

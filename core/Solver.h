@@ -365,7 +365,8 @@ public:
     uint64_t walk_props = 0;                   // propagations when the last walk ended
     uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
     // Binary clauses shared with other solvers (null: none), and the reason records of the
-    // literals they imply: one per variable, then one for a conflict.
+    // literals they imply: one per variable (CRef_Undef for one in no shared clause), then one
+    // for a conflict.
     const SharedBinaries* shared_bins = nullptr;
     vec<CRef> bin_slots;
     vec<char> options_set;                     // by binding index: set by name (setOption)
