@@ -126,8 +126,8 @@ void Portfolio::configure(Solver& s, int local)
     if (writer_ != nullptr) s.setProof(views_[local].get());
     // A simplification would have to see every occurrence, the shared ones included.
     if (sharing_ && local > 0) {
-        s.setOption("preprocess", 0);
-        s.setOption("inprocess", 0);
+        s.setOption(OptionId::preprocess, 0);
+        s.setOption(OptionId::inprocess, 0);
     }
 }
 
