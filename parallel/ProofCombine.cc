@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,13 +147,46 @@ bool readStep(const std::string& part, size_t at, std::vector<Lit>& lits, std::v
 
 }  // namespace
 
+// The steps of all parts by id. The ids of a job are dense (m + 1 + k * P + r), so a table
+// indexed by id - m - 1 serves; ids spread wider than that fall back to a hash map.
+class StepIndex {
+public:
+    void build(uint64_t inputs, const std::vector<uint64_t>& ids)
+    {
+        inputs_ = inputs;
+        uint64_t top = 0;
+        for (uint64_t id : ids) top = std::max(top, id - inputs);
+        dense_ = top <= 4 * (uint64_t)ids.size() + 1024;
+        if (dense_) table_.assign(top + 1, 0);
+        for (size_t i = 0; i < ids.size(); i++)
+            if (dense_)
+                table_[ids[i] - inputs] = (uint32_t)i + 1;
+            else
+                map_[ids[i]] = (uint32_t)i + 1;
+    }
+    // The step of a derived id, -1 when no part holds it.
+    int64_t find(uint64_t id) const
+    {
+        if (dense_) return id - inputs_ < table_.size() ? (int64_t)table_[id - inputs_] - 1 : -1;
+        auto it = map_.find(id);
+        return it == map_.end() ? -1 : (int64_t)it->second - 1;
+    }
+
+private:
+    uint64_t inputs_ = 0;
+    bool dense_ = true;
+    std::vector<uint32_t> table_;
+    std::unordered_map<uint64_t, uint32_t> map_;
+};
+
 CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& parts, const std::string& path, bool lrat,
                            bool binary)
 {
     const auto start = std::chrono::steady_clock::now();
     CombineResult r;
-    std::unordered_map<uint64_t, Where> steps;
-    std::vector<std::pair<uint32_t, uint64_t>> empties;  // by part, in part order
+    std::vector<Where> steps;
+    std::vector<uint64_t> ids;
+    std::vector<uint32_t> empties;  // steps, by part in part order
     std::vector<Lit> lits;
     std::vector<uint64_t> hints;
 
@@ -168,35 +202,41 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
             c.pos++;
             uint64_t id2;
             size_t end = 0;
-            if (!c.get(id2) || (id2 & 1) || id2 / 2 <= inputs || !readStep(s, c.pos, lits, hints, &end)) {
-                // A part cut short (a failed write) ends at its last whole step.
-                break;
-            }
+            // A part cut short (a failed write) ends at its last whole step.
+            if (!c.get(id2) || (id2 & 1) || id2 / 2 <= inputs || !readStep(s, c.pos, lits, hints, &end)) break;
             Where w;
             w.part = p, w.at = c.pos;
-            if (!steps.emplace(id2 / 2, w).second) {
-                r.error = "clause id " + std::to_string(id2 / 2) + " is added twice";
-                return r;
-            }
-            if (lits.empty()) empties.emplace_back(p, id2 / 2);
-            r.part_clauses++;
+            if (lits.empty()) empties.push_back((uint32_t)steps.size());
+            steps.push_back(w);
+            ids.push_back(id2 / 2);
             c.pos = end;
         }
     }
+    r.part_clauses = steps.size();
+    if (steps.size() >= UINT32_MAX) {
+        r.error = "too many steps";
+        return r;
+    }
+    StepIndex index;
+    index.build(inputs, ids);
+    for (size_t i = 0; i < ids.size(); i++)
+        if (index.find(ids[i]) != (int64_t)i) {
+            r.error = "clause id " + std::to_string(ids[i]) + " is added twice";
+            return r;
+        }
     if (empties.empty()) {
         r.error = "no part holds the empty clause";
         return r;
     }
 
-    // Backwards from an empty clause: every clause it needs, each after its hints.
-    std::vector<uint64_t> order;
-    std::vector<std::pair<uint64_t, bool>> stack;
+    // Backwards from an empty clause: every step it needs, each after its hints.
+    std::vector<uint32_t> order, touched;
+    std::vector<std::pair<uint32_t, bool>> stack;
     bool found = false;
-    for (const auto& e : empties) {
-        order.clear(), stack.clear();
-        std::vector<uint64_t> touched;
+    for (uint32_t e : empties) {
+        order.clear(), stack.clear(), touched.clear();
         bool good = true;
-        stack.emplace_back(e.second, false);
+        stack.emplace_back(e, false);
         while (!stack.empty() && good) {
             auto top = stack.back();
             stack.pop_back();
@@ -213,39 +253,42 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
             readStep(parts[w.part], w.at, lits, hints, nullptr);
             for (uint64_t h : hints) {
                 if (h <= inputs) continue;
-                auto it = steps.find(h);
-                if (it == steps.end() || it->second.state == 1) {
+                int64_t k = index.find(h);
+                if (k < 0 || steps[k].state == 1) {
                     good = false;  // a clause no part holds, or a cycle
                     break;
                 }
-                if (it->second.state == 0) stack.emplace_back(h, false);
+                if (steps[k].state == 0) stack.emplace_back((uint32_t)k, false);
             }
         }
         if (good) {
             found = true;
             break;
         }
-        for (uint64_t id : touched) steps[id].state = 0;
+        for (uint32_t k : touched) steps[k].state = 0;
     }
     if (!found) {
         r.error = "every empty clause leans on a clause that no part holds";
         return r;
     }
 
-    // The step after which each clause is used no more.
-    std::vector<std::vector<uint32_t>> dies(order.size());
+    // The step after which each clause is used no more (its position in the order, then the
+    // deletions due after each position).
+    std::vector<uint32_t> position(steps.size(), 0), last(order.size(), 0);
+    for (uint32_t i = 0; i < order.size(); i++) position[order[i]] = i;
+    for (uint32_t i = 0; i < order.size(); i++) {
+        const Where& w = steps[order[i]];
+        readStep(parts[w.part], w.at, lits, hints, nullptr);
+        for (uint64_t h : hints)
+            if (h > inputs) last[position[index.find(h)]] = i;
+    }
+    std::vector<uint32_t> dies_at(order.size() + 1, 0), dies;
+    for (uint32_t i = 0; i + 1 < order.size(); i++) dies_at[last[i] + 1]++;
+    for (size_t i = 1; i < dies_at.size(); i++) dies_at[i] += dies_at[i - 1];
+    dies.resize(dies_at.back());
     {
-        std::unordered_map<uint64_t, uint32_t> last;
-        for (uint32_t i = 0; i < order.size(); i++) {
-            const Where& w = steps[order[i]];
-            readStep(parts[w.part], w.at, lits, hints, nullptr);
-            for (uint64_t h : hints)
-                if (h > inputs) last[h] = i;
-        }
-        for (uint32_t i = 0; i + 1 < order.size(); i++) {
-            auto it = last.find(order[i]);
-            if (it != last.end()) dies[it->second].push_back(i);
-        }
+        std::vector<uint32_t> fill(dies_at.begin(), dies_at.end() - 1);
+        for (uint32_t i = 0; i + 1 < order.size(); i++) dies[fill[last[i]]++] = i;
     }
 
     // The temporary name keeps the ending that selects compression.
@@ -264,10 +307,10 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         Where& w = steps[order[i]];
         readStep(parts[w.part], w.at, lits, hints, nullptr);
         mapped.clear();
-        for (uint64_t h : hints) mapped.push_back(h <= inputs ? h : steps[h].new_id);
+        for (uint64_t h : hints) mapped.push_back(h <= inputs ? h : steps[index.find(h)].new_id);
         w.new_id = out.add(lits.data(), (int)lits.size(), mapped.data(), (int)mapped.size());
-        for (uint32_t j : dies[i]) {
-            const Where& d = steps[order[j]];
+        for (uint32_t j = dies_at[i]; j < dies_at[i + 1]; j++) {
+            const Where& d = steps[order[dies[j]]];
             readStep(parts[d.part], d.at, dead, hints, nullptr);
             out.remove(d.new_id, dead.data(), (int)dead.size());
         }
