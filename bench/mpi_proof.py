@@ -3,8 +3,8 @@
 proof and with an LRAT proof (-lrat -proof=FILE), the two runs taken in turn several times. It
 prints the median wall-clock seconds of each (the job's CPU time is not seen from here: the
 processes are not this script's children's children as the system counts them), the
-sizes of the processes' parts and of the combined proof, the clauses kept, and the time of
-rank 0's combination step (from its "c proof:" line).
+sizes of the processes' parts and of the combined proof, the share of the parts' clauses kept,
+and the wall-clock and CPU time of rank 0's combination step (from its "c proof:" line).
 
     python3 bench/mpi_proof.py [--mpi PATH] [--np P] [--threads T] [--runs N] [--timeout S] FILE_OR_FOLDER ...
 
@@ -24,7 +24,7 @@ import tempfile
 import time
 
 ANSWER = re.compile(rb"^s \{?(SATISFIABLE|UNSATISFIABLE|UNKNOWN)\}?", re.M)
-PROOF = re.compile(rb"^c proof: (\d+) parts? of (\d+) bytes \((\d+) clauses\), combined (\d+) clauses in (\d+) bytes, ([0-9.]+) s",
+PROOF = re.compile(rb"^c proof: (\d+) parts? of (\d+) bytes \((\d+) clauses\), combined (\d+) clauses \(from \d+\) in (\d+) bytes, ([0-9.]+) s \(([0-9.]+) s CPU\)",
                    re.M)
 
 
@@ -70,8 +70,8 @@ def main():
     cmd0, env = launcher(args.np, extra)
     tmp = tempfile.mkdtemp(prefix="mpi-proof-")
     print("np %d, threads %d, %d runs each; medians" % (args.np, args.threads, args.runs))
-    print("%-28s %9s %9s %8s %11s %11s %9s %8s" % ("formula", "wall", "wall+pf", "overhd", "parts MB", "proof MB",
-                                                   "kept %", "comb s"))
+    print("%-28s %9s %9s %8s %11s %11s %9s %8s %9s" % ("formula", "wall", "wall+pf", "overhd", "parts MB", "proof MB",
+                                                        "kept %", "comb s", "comb cpu"))
     try:
         for path in files(args.paths):
             plain, proofed, lines = [], [], []
@@ -99,8 +99,9 @@ def main():
             combined = statistics.median(int(x[4]) for x in lines) / 1e6
             kept = statistics.median(100.0 * int(x[3]) / max(1, int(x[2])) for x in lines)
             comb = statistics.median(float(x[5]) for x in lines)
-            print("%-28s %9.2f %9.2f %7.0f%% %11.2f %11.2f %9.1f %8.3f" %
-                  (name, mw, pw, 100.0 * (pw - mw) / mw if mw > 0 else 0.0, parts, combined, kept, comb))
+            comb_cpu = statistics.median(float(x[6]) for x in lines)
+            print("%-28s %9.2f %9.2f %7.0f%% %11.2f %11.2f %9.1f %8.3f %9.3f" %
+                  (name, mw, pw, 100.0 * (pw - mw) / mw if mw > 0 else 0.0, parts, combined, kept, comb, comb_cpu))
             sys.stdout.flush()
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

@@ -81,9 +81,9 @@ bool MpiProof::combine(std::vector<std::string>& parts, int verbosity)
         return false;
     }
     if (verbosity > 0)
-        printf("c proof: %d part%s of %llu bytes (%llu clauses), combined %llu clauses in %llu bytes, %.3f s\n",
+        printf("c proof: %d part%s of %llu bytes (%llu clauses), combined %llu clauses (from %llu) in %llu bytes, %.3f s (%.3f s CPU)\n",
                (int)parts.size(), parts.size() == 1 ? "" : "s", (unsigned long long)r.part_bytes,
-               (unsigned long long)r.part_clauses, (unsigned long long)r.kept, (unsigned long long)r.bytes, r.seconds);
+               (unsigned long long)r.part_clauses, (unsigned long long)r.kept, (unsigned long long)r.parts_used, (unsigned long long)r.bytes, r.seconds, r.cpu_seconds);
     return true;
 }
 

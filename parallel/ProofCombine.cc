@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <algorithm>
 
@@ -147,6 +148,13 @@ bool readStep(const std::string& part, size_t at, std::vector<Lit>& lits, std::v
 
 }  // namespace
 
+static double threadCpu()
+{
+    timespec t;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
 // The steps of all parts by id. The ids of a job are dense (m + 1 + k * P + r), so a table
 // indexed by id - m - 1 serves; ids spread wider than that fall back to a hash map.
 class StepIndex {
@@ -183,6 +191,7 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
                            bool binary)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = threadCpu();
     CombineResult r;
     std::vector<Where> steps;
     std::vector<uint64_t> ids;
@@ -324,8 +333,12 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         return r;
     }
     r.kept = order.size();
+    std::vector<bool> used(parts.size(), false);
+    for (uint32_t k : order) used[steps[k].part] = true;
+    r.parts_used = (uint64_t)std::count(used.begin(), used.end(), true);
     r.ok = true;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu_seconds = threadCpu() - cpu_start;
     return r;
 }
 

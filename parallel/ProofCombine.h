@@ -55,8 +55,10 @@ struct CombineResult {
     uint64_t part_bytes = 0;     // all parts together
     uint64_t part_clauses = 0;   // additions in all parts
     uint64_t kept = 0;           // derived clauses written
+    uint64_t parts_used = 0;     // parts that gave any of them
     uint64_t bytes = 0;          // size of the written proof
     double seconds = 0;          // wall-clock time of the combination
+    double cpu_seconds = 0;      // and its CPU time (it runs in the calling thread)
 };
 
 // parts: the bytes of each part, the preferred one (the answering process's) first.

@@ -68,8 +68,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", r.error.c_str());
         return 1;
     }
-    printf("%zu parts of %llu bytes (%llu clauses), combined %llu clauses in %llu bytes, %.3f s\n", parts.size(),
+    printf("%zu parts of %llu bytes (%llu clauses), combined %llu clauses (from %llu) in %llu bytes, %.3f s (%.3f s CPU)\n", parts.size(),
            (unsigned long long)r.part_bytes, (unsigned long long)r.part_clauses, (unsigned long long)r.kept,
-           (unsigned long long)r.bytes, r.seconds);
+           (unsigned long long)r.parts_used, (unsigned long long)r.bytes, r.seconds, r.cpu_seconds);
     return 0;
 }

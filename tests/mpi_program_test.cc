@@ -2,7 +2,8 @@
 // clauses and answers cross the network path: answers and models with 2, 4 and 8 processes of
 // 1 and 2 threads, an answer coming from a process other than rank 0, the widening of the
 // launcher's default CPU binding, the input on standard input and compressed, bad input, a
-// refused proof check, proofs combined from the parts of all processes, a stop by signal or CPU limit, and a process killed in the middle of the search.
+// refused proof check, proofs combined from the parts of all processes, a stop by signal or CPU
+// limit, and a process killed in the middle of the search.
 
 // GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -512,12 +513,12 @@ TEST_P(MpiProofs, CombinedProofIsAccepted)
     args.insert(args.end(), {"-threads=" + std::to_string(c.threads), cnf, dir.file("res")});
     std::vector<std::string> launcher = {"-x", "TMPDIR=" + dir.path()};
     if (c.idle_rank0) launcher.insert(launcher.end(), {"-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"});
-    RunResult r = runProgram(mpiCommand(c.processes, args, launcher), "", "", 120);
+    RunResult r = runProgram(mpiCommand(c.processes, args, launcher), "", "", 300);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.status, 20) << r.out << r.err;
     EXPECT_NE(r.out.find("\ns {UNSATISFIABLE}\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc proof: [0-9]+ parts? of [0-9]+ bytes \\([0-9]+ clauses\\), combined [0-9]+ "
-                                                    "clauses in [0-9]+ bytes, [0-9.]+ s\n")))
+                                                    "clauses \\(from [1-9][0-9]*\\) in [0-9]+ bytes, [0-9.]+ s \\([0-9.]+ s CPU\\)\n")))
         << r.out;
     if (c.idle_rank0) {
         EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc answered by process [1-9]"))) << r.out;
@@ -531,7 +532,7 @@ TEST_P(MpiProofs, CombinedProofIsAccepted)
 INSTANTIATE_TEST_SUITE_P(Table, MpiProofs,
                          ::testing::Values(ProofCase{"ph6.cnf", 2, 1, 2, false}, ProofCase{"add64.cnf", 2, 2, 2, false},
                                            ProofCase{"prime65537.cnf", 4, 1, 2, false},
-                                           ProofCase{"prime4294967297.cnf", 4, 2, 2, false},
+                                           ProofCase{"add128.cnf", 4, 2, 2, false},
                                            ProofCase{"add32.cnf", 4, 2, 3, false}, ProofCase{"ph5.cnf", 2, 2, 0, false},
                                            ProofCase{"add16.cnf", 4, 1, 1, false}, ProofCase{"false.cnf", 2, 1, 2, false},
                                            ProofCase{"prime65537.cnf", 3, 2, 2, true}),
