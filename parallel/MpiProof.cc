@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "parallel/MpiExchange.h"
@@ -45,12 +46,15 @@ bool MpiProof::open(const char* path, bool lrat, bool binary, uint64_t inputs, i
         part_path_ = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/brivane-mpi-part-" + std::to_string(getpid()) +
                      "-" + std::to_string(rank);
     }
-    // A proof left by an earlier run must not pass for this run's.
-    if (rank == 0) unlink(path);
+    // A proof left by an earlier run must not pass for this run's. A device or a pipe (which
+    // the proof is written to directly) stays.
+    struct stat st;
+    const bool special = stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+    if (rank == 0 && !special) unlink(path);
     part_.reset(new ProofPartWriter(inputs, rank, processes));
     int good = part_->openPart(part_path_) ? 1 : 0, all = 0;
     // Rank 0 must be able to write the proof itself: tried now, not after the search.
-    if (rank == 0 && good) {
+    if (rank == 0 && good && !special) {
         std::string probe = path_ + ".partial";
         FILE* f = fopen(probe.c_str(), "wb");
         if (f == nullptr) {

@@ -303,6 +303,10 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
     // The temporary name keeps the ending that selects compression.
     const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
     std::string temp = gz ? path.substr(0, path.size() - 3) + ".partial.gz" : path + ".partial";
+    // A device or a pipe is written directly.
+    struct stat st;
+    const bool special = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (special) temp = path;
     Proof out;
     if (!out.open(temp.c_str(), lrat, binary)) {
         r.error = "could not open " + temp;
@@ -325,10 +329,9 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         }
     }
     bool written = out.close();
-    struct stat st;
-    if (written && stat(temp.c_str(), &st) == 0) r.bytes = (uint64_t)st.st_size;
-    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (written && !special && stat(temp.c_str(), &st) == 0) r.bytes = (uint64_t)st.st_size;
+    if (!written || (!special && rename(temp.c_str(), path.c_str()) != 0)) {
+        if (!special) unlink(temp.c_str());
         r.error = "could not write " + path;
         return r;
     }

@@ -618,3 +618,18 @@ TEST(MpiProgram, NoProofWithoutARefutation)
         }
     }
 }
+
+// A proof to a device is written into it, not put in its place.
+TEST(MpiProgram, ProofToADeviceLeavesTheDevice)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/ph5.cnf";
+    RunResult r = runProgram(mpiCommand(2, {"-lrat", "-proof=/dev/null", cnf, dir.file("res")}), "", "", 300);
+    EXPECT_EQ(r.status, 20) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nc proof: "), std::string::npos) << r.out;
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_NE(access("/dev/null.partial", F_OK), 0);
+}
