@@ -281,7 +281,7 @@ int main(int argc, char** argv)
         StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (on rank 0; gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
         BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
-        BoolOption check_proof("PROOF", "check-proof", "Not available here (see -proof).", false);
+        BoolOption check_proof("PROOF", "check-proof", "Not available here: a proof is checked while it is made by brivane alone.", false);
         addExtensionCategory("EXTENSIONS");
         addExtensionCategory("PARALLEL");
         addExtensionCategory("MPI");
@@ -290,7 +290,7 @@ int main(int argc, char** argv)
         if (saved_stderr >= 0) dup2(saved_stderr, 2), close(saved_stderr);
 
         if (check_proof) {
-            printf("c ERROR! brivane-mpi checks no proof (-check-proof): proofs across processes are not supported; run brivane for one.\n");
+            printf("c ERROR! brivane-mpi checks no proof (-check-proof): run brivane for a proof checked while it is made.\n");
             leave(1);
         }
 

@@ -535,6 +535,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiProofs,
                                            ProofCase{"add128.cnf", 4, 2, 2, false},
                                            ProofCase{"add32.cnf", 4, 2, 3, false}, ProofCase{"ph5.cnf", 2, 2, 0, false},
                                            ProofCase{"add16.cnf", 4, 1, 1, false}, ProofCase{"false.cnf", 2, 1, 2, false},
+                                           ProofCase{"add32.cnf", 8, 1, 2, false},
                                            ProofCase{"prime65537.cnf", 3, 2, 2, true}),
                          [](const ::testing::TestParamInfo<ProofCase>& i) {
                              std::string f = i.param.formula;
