@@ -322,7 +322,8 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         mapped.clear();
         for (uint64_t h : hints) mapped.push_back(h <= inputs ? h : steps[index.find(h)].new_id);
         w.new_id = out.add(lits.data(), (int)lits.size(), mapped.data(), (int)mapped.size());
-        for (uint32_t j = dies_at[i]; j < dies_at[i + 1]; j++) {
+        // Nothing is deleted after the empty clause.
+        for (uint32_t j = dies_at[i]; j < dies_at[i + 1] && i + 1 < order.size(); j++) {
             const Where& d = steps[order[dies[j]]];
             readStep(parts[d.part], d.at, dead, hints, nullptr);
             out.remove(d.new_id, dead.data(), (int)dead.size());
