@@ -174,8 +174,23 @@ TEST(ClauseExchange, ExternalClausesReachEveryThreadCleaned)
     x.collectForExport(out, 100);
     EXPECT_TRUE(out.empty()) << "clauses from outside were sent out again";
 
+    // With a proof the LBD is followed by the id's two halves, which the importer gets; a
+    // clause without an id is refused, and the id goes out with the clause again.
     ClauseExchange with_proof(2, 10, true);
-    EXPECT_EQ(with_proof.importExternal(buf.data(), buf.size()), 0u);
+    with_proof.enableOuterExchange(4);
+    std::vector<int32_t> ids = {2, 77, 1, 3, -4, 0, 1, 0, 0, 5, 0};
+    EXPECT_EQ(with_proof.importExternal(ids.data(), ids.size()), 1u);
+    std::vector<int32_t> got;
+    with_proof.exchange(0, 10, got);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[2], 77);
+    EXPECT_EQ(got[3], 1);
+    EXPECT_EQ(clausesOf(got), (std::vector<std::vector<int>>{{-4, 3}}));
+    std::vector<int32_t> mine;
+    put(with_proof, 1, {2, -6}, 1, ((uint64_t)5 << 32) + 9);
+    with_proof.exchange(1, 20, got);
+    with_proof.collectForExport(mine, 100);
+    EXPECT_EQ(mine, (std::vector<int32_t>{1, 9, 5, 2, -6, 0}));
 }
 
 TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
