@@ -73,7 +73,7 @@
     OPTION_BOOL(simp_subsume, "simp-subsume", true, "EXTENSIONS", "Subsumption and strengthening in simplification rounds",  \
                 ANY_TIME)                                                                                                    \
     OPTION_BOOL(simp_gauss, "simp-gauss", true, "EXTENSIONS",                                                                \
-                "XOR constraints and Gaussian elimination in simplification rounds (not with -proof)", ANY_TIME)             \
+                "XOR constraints and Gaussian elimination in simplification rounds", ANY_TIME)                               \
                                                                                                                              \
     /* Target phases and rephasing (Phases.cc). */                                                                           \
     OPTION_BOOL(target_phases, "target", false, "EXTENSIONS",                                                                \
