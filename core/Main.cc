@@ -158,6 +158,7 @@ int main(int argc, char** argv)
         double initial_time = cpuTime();
 
         S.verbosity = verb;
+        S.progress_state.out = verb > 0 ? stdout : nullptr;  // -progress: rows inside the frame
         // The program switches heuristics by its own alarm and announces it at every verbosity.
         S.switch_seconds = 0;
         S.report_switch = true;

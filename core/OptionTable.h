@@ -101,7 +101,11 @@
     OPTION_INT(tier2_keep, "tier2-keep", 30000, 1, INT32_MAX, "EXTENSIONS",                                                  \
                "Conflicts a tier-2 learnt clause stays there unused before it is demoted to the local tier.", ANY_TIME)      \
     OPTION_INT(local_reduce_interval, "local-reduce-int", 15000, 1, INT32_MAX, "EXTENSIONS",                                 \
-               "Conflicts between the halvings of the local learnt tier.", ANY_TIME)
+               "Conflicts between the halvings of the local learnt tier.", ANY_TIME)                                         \
+                                                                                                                             \
+    /* Progress rows during the search (Progress.cc). */                                                                     \
+    OPTION_BOOL(progress, "progress", false, "EXTENSIONS",                                                                   \
+                "Print progress rows in the search table during the search, and a summary after it.", ANY_TIME)
 // clang-format on
 
 namespace Ostrel {

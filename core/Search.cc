@@ -76,6 +76,7 @@ lbool Solver::search(int& nof_conflicts)
 
             conflicts++;
             nof_conflicts--;
+            if (conflicts >= progress_state.next) progressCheck();
             if (conflicts == 100000 && learnts_core.size() < 100) core_lbd_cut = 5;
             ConflictData data = FindConflictLevel(confl);
             if (data.nHighestLevel == 0) {
@@ -251,6 +252,7 @@ lbool Solver::solve_()
         printf("c |           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n");
         printf("c ===============================================================================\n");
     }
+    progressStart();
 
     add_tmp.clear();
 
@@ -290,6 +292,7 @@ lbool Solver::solve_()
     }
 
     if (verbosity >= 1) printf("c ===============================================================================\n");
+    progressEnd();
 
     if (status == l_True) {
         // Extend & copy model:

@@ -3,6 +3,7 @@
 // propagation over it, and the schedule (one round before the search, rounds at growing
 // conflict intervals during it).
 #include <cstdio>
+#include <cstring>
 
 #include "core/SimpRound.h"
 #include "mtl/Sort.h"
@@ -390,6 +391,24 @@ bool Solver::simplifyFormula()
     return ok;
 }
 
+// A line of the problem statistics' frame: the text padded to the frame's width, and a text too
+// long for it broken after a comma, the rest indented under the first line's label.
+static void printFramed(const char* text)
+{
+    const int width = 77, indent = 15;
+    int len = (int)strlen(text), from = 0, pad = 0;
+    while (len - from + pad > width) {
+        int cut = -1;
+        for (int i = from; i + 1 < len && i - from + pad + 1 <= width; i++)
+            if (text[i] == ',' && text[i + 1] == ' ') cut = i + 1;
+        if (cut < 0) break;  // no comma to break at: the line stays as it is
+        printf("c |%*s%-*.*s|\n", pad, "", width - pad, cut - from, text + from);
+        from = cut + 1;
+        pad = indent;
+    }
+    printf("c |%*s%-*s|\n", pad, "", width - pad, text + from);
+}
+
 bool Solver::simplifyBeforeSearch()
 {
     simp_done = true;
@@ -403,14 +422,14 @@ bool Solver::simplifyBeforeSearch()
         snprintf(line, sizeof line, "  Simplified:  %d variables removed (%llu eliminated, %llu substituted), %d units",
                  removed_vars - vars_before, (unsigned long long)simp_stats.eliminated, (unsigned long long)simp_stats.substituted,
                  trail.size() - assigned_before);
-        printf("c |%-77s|\n", line);
+        printFramed(line);
         snprintf(line, sizeof line, "  Simplified:  clauses %d -> %d, %.2f s", clauses_before, clauses.size(),
                  cpuTime() - start);
-        printf("c |%-77s|\n", line);
+        printFramed(line);
         if (simp_stats.xors > 0) {
             snprintf(line, sizeof line, "  Simplified:  %llu XOR constraints, %llu facts from their elimination",
                      (unsigned long long)simp_stats.xors, (unsigned long long)simp_stats.xor_facts);
-            printf("c |%-77s|\n", line);
+            printFramed(line);
         }
         fflush(stdout);
     }
@@ -425,9 +444,13 @@ bool Solver::inprocessRound()
     int vars_before = removed_vars, clauses_before = clauses.size(), learnts_before = nLearnts();
     bool good = simplifyFormula();
     if (verbosity >= 2)
-        printf("c |  Round %d at %llu conflicts: %d variables removed, clauses %d -> %d, learnt %d -> %d |\n", simp_rounds,
-               (unsigned long long)conflicts, removed_vars - vars_before, clauses_before, clauses.size(), learnts_before,
-               nLearnts());
+    {
+        char line[200];
+        snprintf(line, sizeof line, "  Round %d at %llu conflicts: %d variables removed, clauses %d -> %d, learnt %d -> %d",
+                 simp_rounds, (unsigned long long)conflicts, removed_vars - vars_before, clauses_before, clauses.size(),
+                 learnts_before, nLearnts());
+        printFramed(line);
+    }
     return good;
 }
 

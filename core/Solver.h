@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/OptionTable.h"
+#include "core/Progress.h"
 #include "core/SimpStats.h"
 #include "core/SolverTypes.h"
 #include "mtl/Alg.h"
@@ -348,6 +349,18 @@ public:
         if (asynch_interrupt.load(std::memory_order_relaxed)) return true;
         return limits_armed && limitReached();
     }
+
+    //---------------------------------------------------------------------------------------------
+    // Progress rows (Progress.cc; the option `progress`), off by default: the search calls
+    // progressCheck when conflicts reaches progress_state.next, which stays at its largest value
+    // while the rows are off.
+    ProgressState progress_state;
+
+    void progressStart();
+    void progressCheck();
+    void progressRow();
+    void progressEnd();
+    double progressEstimate() const;
 
     //---------------------------------------------------------------------------------------------
     // Phase extensions, all off by default: target and best phases and the rephasing schedule

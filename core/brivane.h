@@ -47,7 +47,9 @@ void brivane_set_verbosity(void* solver, int level);
  * learnt or simplified clause is checked in a thread beside the search, and a solve that
  * finds the formula unsatisfiable without assumptions returns only once the checker has
  * accepted the empty clause; a refused step ends the process with a message on standard
- * error. "rnd-freq" is accepted and range checked but has no effect. */
+ * error. "rnd-freq" is accepted and range checked but has no effect. "progress" (0 or 1) prints
+ * progress rows of each solve (at 1000, 2000, 4000, ... conflicts and every 2 seconds) and a
+ * summary after it on standard error, at any verbosity; the search is the same. */
 int brivane_set_option(void* solver, const char* name, double value);
 
 /* The current value of an option by name into *value: 1, or 0 for an unknown name. */

@@ -27,6 +27,7 @@ struct Portfolio::Worker {
     std::vector<int32_t> incoming;
     vec<Lit> scratch;
     uint64_t imported = 0;
+    std::atomic<uint64_t> conflicts{0};  // as of its last import point, for solver 0's progress rows
 };
 
 // The address space of the process, from /proc (0 when it cannot be read).
@@ -77,6 +78,7 @@ bool Portfolio::importHook(void* data)
     Portfolio& p = *w->portfolio;
     Solver& s = *w->solver;
     s.import_due = s.conflicts + kImportInterval;
+    w->conflicts.store(s.conflicts, std::memory_order_relaxed);
     w->incoming.clear();
     p.exchange_->exchange(w->local, s.conflicts, w->incoming);
     if (w->incoming.empty()) return true;
@@ -84,6 +86,25 @@ bool Portfolio::importHook(void* data)
     bool ok = importClauses(s, w->incoming, p.shared_proof_.get(), w->scratch, w->imported);
     p.exchange_->countImported(w->local, w->imported - before);
     return ok;
+}
+
+// Solver 0's progress rows speak for the portfolio: the conflicts of all threads (the others'
+// as of their last import point), and the clauses shared so far.
+uint64_t Portfolio::progressConflicts(void* data)
+{
+    Portfolio& p = *(Portfolio*)data;
+    uint64_t all = p.solvers_[0]->conflicts;
+    for (size_t i = 1; i < p.workers_.size(); i++) all += p.workers_[i]->conflicts.load(std::memory_order_relaxed);
+    return all;
+}
+
+void Portfolio::progressSharing(void* data, FILE* out)
+{
+    Portfolio& p = *(Portfolio*)data;
+    ClauseExchange::Volume v = p.exchange_->volume();
+    fprintf(out, "c progress: %llu conflicts in %d threads; clauses exported %llu, imported %llu (duplicates %llu, dropped %llu)\n",
+            (unsigned long long)progressConflicts(data), (int)p.workers_.size(), (unsigned long long)v.exported,
+            (unsigned long long)v.imported, (unsigned long long)v.duplicates, (unsigned long long)v.dropped);
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -253,6 +274,12 @@ void Portfolio::run(int local)
         s.learnt_data = &w;
         s.import_cb = importHook;
         s.import_data = &w;
+        if (local == 0) {
+            s.progress_state.total_conflicts = progressConflicts;
+            s.progress_state.sharing_line = progressSharing;
+            s.progress_state.data = this;
+        } else
+            s.progress_state.out = nullptr;  // one row for the portfolio
         // Published before the flags are read: an interrupt() in between reaches it either way.
         live_[local].store(&s);
         if (stop_.load()) s.interrupt();

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,8 @@ public:
 private:
     static void exportHook(void* data, const vec<Lit>& clause);
     static bool importHook(void* data);
+    static uint64_t progressConflicts(void* data);
+    static void progressSharing(void* data, FILE* out);
     void configure(Solver& s, int local);
     void load(Solver& s, int local);
     void run(int local);

@@ -148,6 +148,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     portfolio.prepare = [verbosity](Solver& s, int local) {
         s.applyCommandLine();
         s.verbosity = local == 0 ? verbosity : 0;
+        s.progress_state.out = s.verbosity > 0 ? stdout : nullptr;  // -progress: solver 0 reports for all
         // One alarm for all (the program's own), announced by solver 0 only.
         s.switch_seconds = 0;
         s.report_switch = local == 0;

@@ -664,6 +664,12 @@ TEST(Simplify, ProgramOnBundledFormulas)
         if (r.out.find("Solved by unit propagation") == std::string::npos) {
             EXPECT_NE(r.out.find("c |  Simplified:"), std::string::npos) << name;
         }
+        // The frame's rows end at its right border (the designed counts in braces aside).
+        for (const std::string& line : splitLines(r.out)) {
+            if (line.rfind("c |", 0) == 0 && line.find('{') == std::string::npos) {
+                EXPECT_EQ(line.size(), 81u) << name << ": " << line;
+            }
+        }
         if (sat) {
             EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << name;
             EXPECT_NE(r.out.find("c solution checked against the original DIMACS file"), std::string::npos) << name;
