@@ -222,8 +222,7 @@ int ipasir_failed(void* solver, int32_t lit)
 void ipasir_set_terminate(void* solver, void* data, int (*terminate)(void* data))
 {
     Handle& h = *handle(solver);
-    h.s.terminate_cb = terminate;
-    h.s.terminate_data = data;
+    h.s.setTerminateHook(terminate, data);
 }
 
 void ipasir_set_learn(void* solver, void* data, int max_length, void (*learn)(void* data, int32_t* clause))
@@ -232,17 +231,16 @@ void ipasir_set_learn(void* solver, void* data, int max_length, void (*learn)(vo
     h.learn = learn;
     h.learn_data = data;
     h.learn_max = max_length;
-    h.s.learnt_cb = learn != nullptr ? learnTrampoline : nullptr;
-    h.s.learnt_data = &h;
+    h.s.setExportHook(learn != nullptr ? learnTrampoline : nullptr, &h);
 }
 
 void brivane_interrupt(void* solver) { handle(solver)->s.interrupt(); }
 
-void brivane_set_conflict_limit(void* solver, int64_t conflicts) { handle(solver)->s.conflict_budget = conflicts; }
+void brivane_set_conflict_limit(void* solver, int64_t conflicts) { handle(solver)->s.setConflictBudget(conflicts); }
 
-void brivane_set_time_limit(void* solver, double seconds) { handle(solver)->s.time_budget = seconds; }
+void brivane_set_time_limit(void* solver, double seconds) { handle(solver)->s.setTimeBudget(seconds); }
 
-void brivane_set_verbosity(void* solver, int level) { handle(solver)->s.verbosity = level < 0 ? 0 : level; }
+void brivane_set_verbosity(void* solver, int level) { handle(solver)->s.setVerbosity(level < 0 ? 0 : level); }
 
 int brivane_set_option(void* solver, const char* name, double value)
 {

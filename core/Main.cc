@@ -155,10 +155,9 @@ int main(int argc, char** argv)
         S.applyCommandLine();
         double initial_time = cpuTime();
 
-        S.verbosity = verb;
+        S.setVerbosity(verb);
         // The program switches heuristics by its own alarm and announces it at every verbosity.
-        S.switch_seconds = 0;
-        S.report_switch = true;
+        S.setSwitchClock(0, true);
         solver = &S;
 
         signal(SIGINT, SIGINT_exit);

@@ -153,6 +153,58 @@ public:
     void checkGarbage();
 
     //---------------------------------------------------------------------------------------------
+    // The embedding interface: the calls through which the programs, the library (Ipasir.cc)
+    // and the portfolio (parallel/) set a solver up and exchange clauses with it. They write no
+    // field of the engine themselves.
+
+    void setVerbosity(int level) { verbosity = level; }
+    // Stop conditions besides interrupt(), polled with it (SolveLimits.cc).
+    void setTerminateHook(int (*cb)(void* data), void* data)
+    {
+        terminate_cb = cb;
+        terminate_data = data;
+    }
+    void setConflictBudget(int64_t conflicts_per_solve) { conflict_budget = conflicts_per_solve; }  // < 0: none
+    void setTimeBudget(double seconds_per_solve) { time_budget = seconds_per_solve; }              // <= 0: none
+    // The solver's own clock for the switch to VSIDS (0: only requestSwitch switches); report:
+    // print "c Switched to VSIDS." even at verbosity 0 (the programs, which raise it by alarm).
+    void setSwitchClock(double seconds, bool report)
+    {
+        switch_seconds = seconds;
+        report_switch = report;
+    }
+    // The export hook: called with every clause conflict analysis learns, units included, after
+    // its proof step and before the backtrack (its literals are all assigned). learntProofId()
+    // is then the clause's LRAT id (0 without an LRAT proof).
+    void setExportHook(void (*cb)(void* data, const vec<Lit>& clause), void* data)
+    {
+        learnt_cb = cb;
+        learnt_data = data;
+    }
+    uint64_t learntProofId() const;
+    // The import hook: called at level 0 when a search call begins (after every restart), where
+    // importClause may add clauses from outside; false means the formula became unsatisfiable.
+    // The search also restarts once conflicts reaches the due count, which the hook moves on
+    // (so that a search whose own restarts are rare still takes in shared clauses).
+    void setImportHook(bool (*cb)(void* data), void* data)
+    {
+        import_cb = cb;
+        import_data = data;
+    }
+    void setImportDue(uint64_t conflict_count) { import_due = conflict_count; }
+    bool hasProof() const { return proof != nullptr; }
+
+    // Adding another solver's learnt clause of glue `glue` at level 0, fully propagated
+    // (ImportedClauses.cc). lits is reordered: the literals not false at level 0 first. A clause
+    // with one literal becomes a level-0 fact, one with one literal left the reason of that
+    // literal, one with none refutes the formula (the empty clause goes into the proof). With
+    // an LRAT proof the clause keeps the exporter's id, lrat_id.
+    enum class Imported { Satisfied, Stored, Fact, Refuted };
+    Imported importClause(vec<Lit>& lits, int glue, uint64_t lrat_id);
+    // Propagates what importClause added; false when that refutes the formula.
+    bool propagateImported();
+
+    //---------------------------------------------------------------------------------------------
     // State, in declaration order.
 
     vec<lbool> model;  // satisfying assignment after l_True
@@ -471,6 +523,31 @@ public:
     };
     void reduceDB();
     void reduceDB_Tier2();
+    // Files learnt clause cr, of glue lbd, into the tier that glue earns: the core up to
+    // core_bound, tier 2 up to kTier2GlueBound (only from the local tier), the local tier
+    // otherwise (a new clause, fresh, only: a filed clause stays where it is). Then touches it.
+    // A promoted clause stays listed in its old tier too, whose reduction drops that entry.
+    void fileLearnt(CRef cr, int lbd, int core_bound, bool fresh)
+    {
+        Clause& c = ca[cr];
+        if (lbd <= core_bound) {
+            learnts_core.push(cr);
+            c.mark(CORE);
+        } else if (lbd <= kTier2GlueBound && c.mark() == LOCAL) {
+            learnts_tier2.push(cr);
+            c.mark(TIER2);
+        } else if (fresh)
+            learnts_local.push(cr);
+        touchLearnt(c);
+    }
+    // A learnt clause the search has just used: a tier-2 one is stamped, a local one bumped.
+    void touchLearnt(Clause& c)
+    {
+        if (c.mark() == TIER2)
+            c.touched() = (uint32_t)conflicts;
+        else if (c.mark() == LOCAL)
+            claBumpActivity(c);
+    }
     void claDecayActivity() { cla_inc *= (1 / clause_decay); }
 
     //---------------------------------------------------------------------------------------------

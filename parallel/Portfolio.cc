@@ -61,7 +61,7 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
     if (n > ClauseExchange::kMaxSize) return;
     int lbd = n <= 2 ? 1 : s.computeLBD(clause) - 1;
     if (!p.exchange_->wanted(w->local, n, lbd)) return;
-    uint64_t id = s.proof != nullptr && s.proof->lrat() ? s.proof_id : 0;
+    uint64_t id = s.learntProofId();
     if (p.shared_proof_ != nullptr) p.shared_proof_->pin(id, &clause[0], n);
     p.exchange_->exportClause(w->local, &clause[0], n, lbd, id);
 }
@@ -74,7 +74,7 @@ bool Portfolio::importHook(void* data)
     Worker* w = (Worker*)data;
     Portfolio& p = *w->portfolio;
     Solver& s = *w->solver;
-    s.import_due = s.conflicts + kImportInterval;
+    s.setImportDue(s.conflicts + kImportInterval);
     w->incoming.clear();
     p.exchange_->exchange(w->local, s.conflicts, w->incoming);
     if (w->incoming.empty()) return true;
@@ -209,10 +209,8 @@ void Portfolio::run(int local)
         }
         Solver& s = *solvers_[local];
         w.solver = &s;
-        s.learnt_cb = exportHook;
-        s.learnt_data = &w;
-        s.import_cb = importHook;
-        s.import_data = &w;
+        s.setExportHook(exportHook, &w);
+        s.setImportHook(importHook, &w);
         // Published before the flags are read: an interrupt() in between reaches it either way.
         live_[local].store(&s);
         if (stop_.load()) s.interrupt();

@@ -152,10 +152,9 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     portfolio.setProof(proof);
     portfolio.prepare = [verbosity](Solver& s, int local) {
         s.applyCommandLine();
-        s.verbosity = local == 0 ? verbosity : 0;
+        s.setVerbosity(local == 0 ? verbosity : 0);
         // One alarm for all (the program's own), announced by solver 0 only.
-        s.switch_seconds = 0;
-        s.report_switch = local == 0;
+        s.setSwitchClock(0, local == 0);
     };
     Solver& S = portfolio.first();
 
