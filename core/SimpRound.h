@@ -56,12 +56,12 @@ struct SimpRound {
     uint64_t proofAdd(const vec<Lit>& lits, const vec<uint64_t>& h);
     void proofDelete(uint64_t id, const Lit* lits, int n);
 
-    // A stored clause c, of proof id `id`, against the level-0 assignment (Simplify.cc).
-    // Satisfied (a clause with a removed variable counts as one when drop_removed): c is
-    // deleted from the proof, the caller frees it. Shortened: tmp holds its literals that are
-    // not false, and that clause replaces c in the proof under new_id. Unchanged: none false.
+    // A stored clause cr, of proof id `id`, against the level-0 assignment (Simplify.cc).
+    // Satisfied (a clause with a removed variable counts as one when drop_removed): the clause
+    // is deleted, from the proof too. Shortened: tmp holds its literals that are not false, and
+    // that clause replaces it in the proof under new_id. Unchanged: none is false.
     enum class AtLevelZero { Satisfied, Unchanged, Shortened };
-    AtLevelZero atLevelZero(const Clause& c, uint64_t id, bool drop_removed, uint64_t& new_id);
+    AtLevelZero atLevelZero(CRef cr, uint64_t id, bool drop_removed, uint64_t& new_id);
 
     // Drops literal p from entry i (its justification in hints); the entry becomes a unit
     // (assigned and dropped from the table) when one literal is left. False on a conflict.

@@ -94,8 +94,9 @@ static bool hasRemovedVar(const SimpRound& R, const Clause& c)
     return false;
 }
 
-SimpRound::AtLevelZero SimpRound::atLevelZero(const Clause& c, uint64_t id, bool drop_removed, uint64_t& new_id)
+SimpRound::AtLevelZero SimpRound::atLevelZero(CRef cr, uint64_t id, bool drop_removed, uint64_t& new_id)
 {
+    Clause& c = S.ca[cr];
     bool sat = false, falses = false;
     for (int i = 0; i < c.size(); i++) {
         if (S.value(c[i]) == l_True) sat = true;
@@ -103,6 +104,8 @@ SimpRound::AtLevelZero SimpRound::atLevelZero(const Clause& c, uint64_t id, bool
     }
     if (sat || (drop_removed && hasRemovedVar(*this, c))) {
         proofDelete(id, (const Lit*)c, c.size());
+        c.mark(1);
+        S.ca.free(cr);
         return AtLevelZero::Satisfied;
     }
     if (!falses) return AtLevelZero::Unchanged;
@@ -143,12 +146,8 @@ void SimpRound::build()
         Clause& c = S.ca[cr];
         if (c.mark() == 1) continue;
         uint64_t id = lrat() ? S.proofCid(cr) : 0, nid = 0;
-        AtLevelZero now = atLevelZero(c, id, false, nid);
-        if (now == AtLevelZero::Satisfied) {
-            c.mark(1);
-            S.ca.free(cr);
-            continue;
-        }
+        AtLevelZero now = atLevelZero(cr, id, false, nid);
+        if (now == AtLevelZero::Satisfied) continue;
         if (now == AtLevelZero::Shortened) {
             id = nid;
             for (int i = 0; i < tmp.size(); i++) c[i] = tmp[i];
@@ -278,12 +277,8 @@ void SimpRound::finish()
             continue;
         }
         uint64_t id = lrat() ? S.proofCid(cr) : 0, nid = 0;
-        AtLevelZero now = atLevelZero(c, id, true, nid);
-        if (now == AtLevelZero::Satisfied) {
-            c.mark(1);
-            S.ca.free(cr);
-            continue;
-        }
+        AtLevelZero now = atLevelZero(cr, id, true, nid);
+        if (now == AtLevelZero::Satisfied) continue;
         if (now == AtLevelZero::Shortened) {
             if (tmp.size() <= 1) {
                 if (tmp.size() == 0) S.ok = false;
