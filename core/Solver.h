@@ -1,9 +1,26 @@
-// The CDCL solver: its complete state and the operations of one solving run. The methods are
-// implemented by concern: Solver.cc (construction, variables), Propagate.cc (assignment,
-// propagation, backtracking), Branching.cc (the three heuristics), ClauseDatabase.cc (adding,
-// removing, simplifying and collecting clauses), Analyze.cc (conflict analysis), Distance.cc
-// (distance bumping), Reduce.cc (learnt tiers), Vivify.cc (learnt clause vivification) and
-// Search.cc (the search loop and solve).
+// The CDCL solver: its complete state and the operations of one solving run. Programs, the
+// library (Ipasir.cc) and the portfolio (parallel/) use the public interface and the embedding
+// interface below; the hooks, limits and switch clock are private to the engine. Where each
+// concern lives:
+//   Solver.cc          construction, variables
+//   OptionTable.h      every search option (one row each); SolverOptions.cc generates the
+//                      Option objects, setOption/getOption; Extended.cc the -extended list
+//   Propagate.cc       assignment, propagation, backtracking
+//   Branching.cc       the three heuristics (CHB, VSIDS, distance); ChbDecay.cc its decay
+//   Distance.cc        distance bumping
+//   Analyze.cc         conflict analysis and minimisation
+//   FinalConflict.cc   the final conflict under assumptions
+//   Reduce.cc          the learnt tiers (fileLearnt, below, files a clause into one)
+//   ClauseDatabase.cc  adding, removing, satisfied-clause removal, garbage collection
+//   Vivify.cc          learnt clause vivification
+//   Search.cc          the search loop and solve
+//   SolveLimits.cc     the terminate hook, budgets and the VSIDS switch clock
+//   ImportedClauses.cc another solver's clauses and facts at level 0 (importClause)
+//   ProofSteps.cc      proof steps (Proof.* writes them)
+//   Phases.cc, Walk.cc target phases and rephasing, the local search walker
+//   Simplify.cc        simplification rounds (SimpRound.h, SimpStats.h), with the techniques
+//                      in Subsume.cc, Eliminate.cc, Equivalence.cc, Probe.cc, Gauss.cc, and
+//                      the removed clauses and model reconstruction in Extension.cc
 #ifndef Ostrel_Solver_h
 #define Ostrel_Solver_h
 
@@ -193,6 +210,8 @@ public:
     }
     void setImportDue(uint64_t conflict_count) { import_due = conflict_count; }
     bool hasProof() const { return proof != nullptr; }
+    uint64_t solveCount() const { return solves; }  // calls of solveLimited so far
+    bool switchedToVsids() const { return switched; }
 
     // Adding another solver's learnt clause of glue `glue` at level 0, fully propagated
     // (ImportedClauses.cc). lits is reordered: the literals not false at level 0 first. A clause
@@ -341,7 +360,9 @@ public:
     vec<CRef> proof_bin;
 
     //---------------------------------------------------------------------------------------------
-    // Embedding: mode switch, stop conditions and the learnt clause hook (SolveLimits.cc).
+    // Embedding: mode switch, stop conditions and the hooks (SolveLimits.cc, Search.cc). Private:
+    // set through the embedding interface above, read by the engine's own files only.
+private:
 
     // The switch to VSIDS: requested by switch_mode (the program's alarm) or by the solver's own
     // clock after switch_seconds of a solve (0: off). Once switched, a solver stays in VSIDS.
@@ -386,6 +407,8 @@ public:
         if (asynch_interrupt.load(std::memory_order_relaxed)) return true;
         return limits_armed && limitReached();
     }
+
+public:
 
     //---------------------------------------------------------------------------------------------
     // Phase extensions, all off by default: target and best phases and the rephasing schedule

@@ -260,14 +260,15 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     p.setThreads(4, 0);
     p.prepare = [&event](Solver& s, int local) {
         if (local != 0) return;
-        s.terminate_data = &event;
-        s.terminate_cb = [](void* data) {
-            Event& e = *(Event*)data;
-            std::lock_guard<std::mutex> lock(e.mu);
-            e.running = true;
-            e.cv.notify_all();
-            return 0;
-        };
+        s.setTerminateHook(
+            [](void* data) {
+                Event& e = *(Event*)data;
+                std::lock_guard<std::mutex> lock(e.mu);
+                e.running = true;
+                e.cv.notify_all();
+                return 0;
+            },
+            &event);
     };
     std::thread stopper([&] {
         std::unique_lock<std::mutex> lock(event.mu);
