@@ -154,6 +154,8 @@ public:
     // Safe from a signal handler or another thread. The request holds until the next solve
     // ends, so one raised just before a solve starts still stops it.
     void interrupt() { asynch_interrupt.store(true, std::memory_order_relaxed); }
+    // Withdraws an interrupt request that no solve has taken yet.
+    void clearInterrupt() { asynch_interrupt.store(false, std::memory_order_relaxed); }
     // Asks for the switch to VSIDS at the next check of solve_ (the program's alarm handler).
     void requestSwitch() { switch_mode.store(true, std::memory_order_relaxed); }
 
@@ -182,6 +184,7 @@ public:
         terminate_data = data;
     }
     void setConflictBudget(int64_t conflicts_per_solve) { conflict_budget = conflicts_per_solve; }  // < 0: none
+    void setPropagationBudget(int64_t propagations_per_solve) { propagation_budget = propagations_per_solve; }  // < 0: none
     void setTimeBudget(double seconds_per_solve) { time_budget = seconds_per_solve; }              // <= 0: none
     // The solver's own clock for the switch to VSIDS (0: only requestSwitch switches); report:
     // print "c Switched to VSIDS." even at verbosity 0 (the programs, which raise it by alarm).
@@ -210,6 +213,17 @@ public:
     }
     void setImportDue(uint64_t conflict_count) { import_due = conflict_count; }
     bool hasProof() const { return proof != nullptr; }
+    // The phase a decision on var(p) takes (sign(p)) while preferred phases are on, or none.
+    void setPreferredPhase(Lit p)
+    {
+        user_phase.growTo(var(p) + 1, 2);
+        user_phase[var(p)] = sign(p);
+        user_phases = true;
+    }
+    void clearPreferredPhase(Var v)
+    {
+        if (v < user_phase.size()) user_phase[v] = 2;
+    }
     uint64_t solveCount() const { return solves; }  // calls of solveLimited so far
     bool switchedToVsids() const { return switched; }
 
@@ -363,7 +377,6 @@ public:
     // Embedding: mode switch, stop conditions and the hooks (SolveLimits.cc, Search.cc). Private:
     // set through the embedding interface above, read by the engine's own files only.
 private:
-
     // The switch to VSIDS: requested by switch_mode (the program's alarm) or by the solver's own
     // clock after switch_seconds of a solve (0: off). Once switched, a solver stays in VSIDS.
     std::atomic<bool> switch_mode;
@@ -376,6 +389,8 @@ private:
     void* terminate_data;
     int64_t conflict_budget;  // conflicts per solve, < 0: none
     double time_budget;       // seconds per solve, <= 0: none
+    int64_t propagation_budget = -1;  // propagations per solve, < 0: none
+    uint64_t propagation_limit = UINT64_MAX;
 
     // Called with every clause conflict analysis learns, units included, after its proof step
     // (so proof_id is its LRAT id) and before the backtrack (its literals are all assigned).
@@ -431,6 +446,15 @@ public:
     bool walk();
     char decisionPhase(Var v) const { return target[v] != 2 ? target[v] : polarity[v]; }
     void applyExtended(bool command_line);
+
+    // Phases preferred from outside (brivane_phase), by variable (sign as in polarity, 2: none;
+    // variables beyond the end have none). While user_phases is on, a decision on a variable
+    // with one takes it over the saved and the target phase.
+    vec<char> user_phase;
+    bool user_phases = false;
+
+    // Unit propagation of assumptions without a search (Implied.cc).
+    bool propagateAssumptions(const vec<Lit>& assumps, vec<Lit>& implied);
 
     //---------------------------------------------------------------------------------------------
     // Formula simplification (Simplify.cc drives the rounds; Subsume.cc, Eliminate.cc,
