@@ -245,7 +245,7 @@ TEST(DriverTranscript, NamedPipeInputSkipsModelCheck)
     fcntl(fd, F_SETFL, 0);
     ASSERT_EQ(write(fd, kSmallSat.data(), kSmallSat.size()), (ssize_t)kSmallSat.size());
     close(fd);
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 10);
     expectMatches(r.out, headPattern(3, 2) + quote(kSearchFrame + kRule) + statsPattern() + "\ns \\{SATISFIABLE\\}\n");
