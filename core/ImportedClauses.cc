@@ -26,12 +26,7 @@ static void refute(Solver& s, const vec<Lit>& lits, uint64_t id, vec<uint64_t>& 
 Solver::Imported Solver::importClause(vec<Lit>& lits, int glue, uint64_t lrat_id)
 {
     assert(decisionLevel() == 0);
-    // The unit tables of the proof cover every variable (they do once a clause has been loaded).
-    if (proof != nullptr && proof_units.size() < nVars()) {
-        proof_units.growTo(nVars(), 0);
-        proof_mark.growTo(nVars(), 0);
-        proof_bin.growTo(nVars(), CRef_Undef);
-    }
+    if (proof != nullptr) growProofTables();
 
     // The literals not false at level 0 go first; a true one makes the clause useless.
     const int n = lits.size();

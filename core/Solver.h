@@ -628,6 +628,7 @@ public:
     void proofRemove(CRef cr);
     void proofEmpty(CRef confl);
     uint64_t proofUnit(Var v);
+    void growProofTables();  // the per-variable proof tables cover every variable
     void proofUnitId(Var v, uint64_t id);
     uint64_t& proofCid(CRef cr);
     void proofRelocIds(const vec<CRef>& old_refs);
