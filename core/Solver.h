@@ -10,16 +10,18 @@
 //   Distance.cc        distance bumping
 //   Analyze.cc         conflict analysis and minimisation
 //   FinalConflict.cc   the final conflict under assumptions
-//   Reduce.cc          the learnt tiers (fileLearnt, below, files a clause into one)
+//   Reduce.cc          the learnt tiers (fileLearnt, below, files a clause into one);
+//                      TierLimits.cc the core tier's glue limit
 //   ClauseDatabase.cc  adding, removing, satisfied-clause removal, garbage collection
-//   Vivify.cc          learnt clause vivification
+//   Vivify.cc          learnt clause vivification; VivifyBudget.cc its effort budget
 //   Search.cc          the search loop and solve
 //   SolveLimits.cc     the terminate hook, budgets and the VSIDS switch clock
 //   ImportedClauses.cc another solver's clauses and facts at level 0 (importClause)
 //   ProofSteps.cc      proof steps (Proof.* writes them)
 //   Phases.cc, Walk.cc target phases and rephasing, the local search walker
 //   Simplify.cc        simplification rounds (SimpRound.h, SimpStats.h), with the techniques
-//                      in Subsume.cc, Eliminate.cc, Equivalence.cc, Probe.cc, Gauss.cc, and
+//                      in Subsume.cc, Eliminate.cc, Equivalence.cc, Probe.cc, Gauss.cc
+//                      (GaussProof.cc its proof steps), and
 //                      the removed clauses and model reconstruction in Extension.cc
 #ifndef Ostrel_Solver_h
 #define Ostrel_Solver_h
