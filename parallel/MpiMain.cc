@@ -37,6 +37,7 @@
 #include "parallel/LocalSolvers.h"
 #include "parallel/MpiExchange.h"
 #include "parallel/MpiFormula.h"
+#include "parallel/MpiProof.h"
 #include "utils/InputSource.h"
 #include "utils/Options.h"
 #include "utils/ParseUtils.h"
@@ -277,10 +278,10 @@ int main(int argc, char** argv)
         addExtensionCategory("OUTPUT");
         BoolOption competition("OUTPUT", "competition", "Answer with the lines of the competition format (s and v lines).", false);
         addExtensionCategory("PROOF");
-        StringOption proof_path("PROOF", "proof", "Not available here: proofs are written by the program without MPI.");
-        BoolOption proof_text("PROOF", "proof-text", "Not available here (see -proof).", false);
-        BoolOption proof_lrat("PROOF", "lrat", "Not available here (see -proof).", false);
-        BoolOption check_proof("PROOF", "check-proof", "Not available here (see -proof).", false);
+        StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (on rank 0; gzip-compressed when the name ends in \".gz\").");
+        BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
+        BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
+        BoolOption check_proof("PROOF", "check-proof", "Not available here: a proof is checked while it is made by brivane alone.", false);
         addExtensionCategory("EXTENSIONS");
         addExtensionCategory("PARALLEL");
         addExtensionCategory("MPI");
@@ -288,12 +289,8 @@ int main(int argc, char** argv)
         parseOptions(argc, argv, true);
         if (saved_stderr >= 0) dup2(saved_stderr, 2), close(saved_stderr);
 
-        if (proof_path != nullptr) {
-            printf("c ERROR! brivane-mpi writes no proof (-proof): proofs across processes are not supported; run brivane for one.\n");
-            leave(1);
-        }
         if (check_proof) {
-            printf("c ERROR! brivane-mpi checks no proof (-check-proof): proofs across processes are not supported; run brivane for one.\n");
+            printf("c ERROR! brivane-mpi checks no proof (-check-proof): run brivane for a proof checked while it is made.\n");
             leave(1);
         }
 
@@ -380,6 +377,12 @@ int main(int argc, char** argv)
 
         // The solvers load the clauses in their own threads: the formula stays until the end.
         LocalSolvers local(threads, first_global, rank == 0 ? (int)verb : 0);
+        MpiProof proof;
+        if (proof_path != nullptr) {
+            uint64_t inputs = (uint64_t)std::count(formula.lits.begin(), formula.lits.end(), 0);
+            if (!proof.open(proof_path, proof_lrat, !proof_text, inputs, rank, processes)) leave(1);
+            local.setProof(proof.writer());
+        }
         local.load(formula);
 
         FILE* res = (rank == 0 && argc >= 3) ? fopen(argv[2], "wb") : nullptr;
@@ -401,6 +404,7 @@ int main(int argc, char** argv)
 
         // Every process holds the same clauses and simplifies alike: all know this answer.
         if (!local.simplify()) {
+            if (proof_path != nullptr && !proof.finishAlone(true, verb)) leave(1);
             if (res != nullptr) {
                 fprintf(res, "UNSAT\n");
                 fclose(res);
@@ -502,6 +506,8 @@ int main(int argc, char** argv)
         ModelHolder model;
         answerToRankZero(rank, answered ? outcome.winner : 0, answered ? outcome.state : Stopped, local, first_global, win,
                          model.model);
+
+        if (proof_path != nullptr && !proof.finish(outcome.state == AnsweredUnsat, outcome.winner, verb)) leave(1);
 
         int status = outcome.state == AnsweredSat ? 10 : outcome.state == AnsweredUnsat ? 20 : 0;
         if (rank == 0) {

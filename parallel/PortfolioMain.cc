@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -140,7 +142,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     }
     in.close();
 
-    Portfolio portfolio(formula.vars, formula.lits);
+    Portfolio portfolio(formula.vars, std::move(formula.lits));
     portfolio.setThreads(threads, 0);
     portfolio.setProof(proof);
     portfolio.prepare = [verbosity](Solver& s, int local) {
@@ -193,6 +195,11 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
             printf("c Memory limit: %d of %d threads fit (about %.0f MB each); starting %d.\n", fit, threads,
                    (double)portfolio.bytesPerSolver() / (1024 * 1024), fit);
     }
+
+    // More threads than cores is allowed (they share the cores); the run says so.
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (verbosity > 0 && cores > 0 && (unsigned)portfolio.threads() > cores)
+        printf("c portfolio: %d threads on %u cores (the threads share the cores)\n", portfolio.threads(), cores);
 
     signal(SIGALRM, SIGALRM_switch);
     alarm(kVsidsSwitchSeconds);
