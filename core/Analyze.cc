@@ -13,19 +13,9 @@ static inline void updateLearntClause(Solver& S, Clause& c, CRef cr)
     if (lbd < c.lbd()) {
         if (c.lbd() <= 30) c.removable(false);  // Protect once from reduction.
         c.set_lbd(lbd);
-        if (lbd <= S.core_lbd_cut) {
-            S.learnts_core.push(cr);
-            c.mark(CORE);
-        } else if (lbd <= kTier2GlueBound && c.mark() == LOCAL) {
-            S.learnts_tier2.push(cr);
-            c.mark(TIER2);
-        }
-    }
-
-    if (c.mark() == TIER2)
-        c.touched() = (uint32_t)S.conflicts;
-    else if (c.mark() == LOCAL)
-        S.claBumpActivity(c);
+        S.fileLearnt(cr, lbd, S.core_lbd_cut, false);
+    } else
+        S.touchLearnt(c);
 }
 
 /*_________________________________________________________________________________________________

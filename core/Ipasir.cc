@@ -293,8 +293,7 @@ int ipasir_failed(void* solver, int32_t lit)
 void ipasir_set_terminate(void* solver, void* data, int (*terminate)(void* data))
 {
     Handle& h = *handle(solver);
-    h.s.terminate_cb = terminate;
-    h.s.terminate_data = data;
+    h.s.setTerminateHook(terminate, data);
 }
 
 void ipasir_set_learn(void* solver, void* data, int max_length, void (*learn)(void* data, int32_t* clause))
@@ -303,21 +302,20 @@ void ipasir_set_learn(void* solver, void* data, int max_length, void (*learn)(vo
     h.learn = learn;
     h.learn_data = data;
     h.learn_max = max_length;
-    h.s.learnt_cb = learn != nullptr ? learnTrampoline : nullptr;
-    h.s.learnt_data = &h;
+    h.s.setExportHook(learn != nullptr ? learnTrampoline : nullptr, &h);
 }
 
 void brivane_interrupt(void* solver) { handle(solver)->s.interrupt(); }
 
 void brivane_clear_interrupt(void* solver) { handle(solver)->s.clearInterrupt(); }
 
-void brivane_set_propagation_limit(void* solver, int64_t propagations) { handle(solver)->s.propagation_budget = propagations; }
+void brivane_set_propagation_limit(void* solver, int64_t propagations) { handle(solver)->s.setPropagationBudget(propagations); }
 
-void brivane_set_conflict_limit(void* solver, int64_t conflicts) { handle(solver)->s.conflict_budget = conflicts; }
+void brivane_set_conflict_limit(void* solver, int64_t conflicts) { handle(solver)->s.setConflictBudget(conflicts); }
 
-void brivane_set_time_limit(void* solver, double seconds) { handle(solver)->s.time_budget = seconds; }
+void brivane_set_time_limit(void* solver, double seconds) { handle(solver)->s.setTimeBudget(seconds); }
 
-void brivane_set_verbosity(void* solver, int level) { handle(solver)->s.verbosity = level < 0 ? 0 : level; }
+void brivane_set_verbosity(void* solver, int level) { handle(solver)->s.setVerbosity(level < 0 ? 0 : level); }
 
 int brivane_set_option(void* solver, const char* name, double value)
 {
@@ -410,9 +408,7 @@ void brivane_phase(void* solver, int32_t lit)
     if (h.broken) return;
     Var v = (lit < 0 ? -lit : lit) - 1;
     try {
-        h.s.user_phase.growTo(v + 1, 2);
-        h.s.user_phase[v] = lit < 0;
-        h.s.user_phases = true;
+        h.s.setPreferredPhase(mkLit(v, lit < 0));
     } catch (...) {
         h.broken = true;
     }
@@ -423,7 +419,7 @@ void brivane_unphase(void* solver, int32_t lit)
     Handle& h = *handle(solver);
     REFUSE_IF(!validLit(lit));
     Var v = (lit < 0 ? -lit : lit) - 1;
-    if (v < h.s.user_phase.size()) h.s.user_phase[v] = 2;
+    h.s.clearPreferredPhase(v);
 }
 
 int32_t brivane_model(void* solver, int32_t* values, int32_t n)

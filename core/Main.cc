@@ -157,11 +157,10 @@ int main(int argc, char** argv)
         S.applyCommandLine();
         double initial_time = cpuTime();
 
-        S.verbosity = verb;
+        S.setVerbosity(verb);
         S.progress_state.out = verb > 0 ? stdout : nullptr;  // -progress: rows inside the frame
         // The program switches heuristics by its own alarm and announces it at every verbosity.
-        S.switch_seconds = 0;
-        S.report_switch = true;
+        S.setSwitchClock(0, true);
         solver = &S;
 
         signal(SIGINT, SIGINT_exit);

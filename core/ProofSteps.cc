@@ -10,12 +10,12 @@ namespace Ostrel {
 // Marks of the hint walks, per variable.
 enum { StopMark = 1, DoneMark = 2, OpenMark = 4, VivifiedMark = 8, BinaryMark = 16, SeenMark = 32 };
 
-static inline void growProofTables(Solver& S)
+void Solver::growProofTables()
 {
-    if (S.proof_units.size() < S.nVars()) {
-        S.proof_units.growTo(S.nVars(), 0);
-        S.proof_mark.growTo(S.nVars(), 0);
-        S.proof_bin.growTo(S.nVars(), CRef_Undef);
+    if (proof_units.size() < nVars()) {
+        proof_units.growTo(nVars(), 0);
+        proof_mark.growTo(nVars(), 0);
+        proof_bin.growTo(nVars(), CRef_Undef);
     }
 }
 
@@ -59,7 +59,7 @@ void Solver::proofInputBegin(const vec<Lit>& ps)
 // units of those literals, and the input clause goes.
 void Solver::proofInputStored(const vec<Lit>& ps)
 {
-    growProofTables(*this);
+    growProofTables();
     if (ps.size() == proof_lits.size() && ps.size() > 0) {
         if (ps.size() == 1) proof_units[var(ps[0])] = proof_id;
         return;
@@ -106,7 +106,7 @@ void Solver::proofBind(CRef cr)
 // when it has none yet. DRAT only needs the unit line itself.
 uint64_t Solver::proofUnit(Var v)
 {
-    growProofTables(*this);
+    growProofTables();
     if (proof_units[v] != 0) return proof_units[v];
     if (!proof->lrat()) {
         Lit p = mkLit(v, value(v) == l_False);
@@ -146,7 +146,7 @@ uint64_t Solver::proofUnit(Var v)
 // A unit derived elsewhere (formula simplification) becomes the unit of its variable.
 void Solver::proofUnitId(Var v, uint64_t id)
 {
-    growProofTables(*this);
+    growProofTables();
     proof_units[v] = id;
 }
 
@@ -237,7 +237,7 @@ static void walkReasons(Solver& S, const Lit* lits, int n, bool vivify)
 
 void Solver::proofLearnt(CRef confl, const vec<Lit>& learnt)
 {
-    growProofTables(*this);
+    growProofTables();
     if (!proof->lrat()) {
         proof_id = proof->add(&learnt[0], learnt.size());
         if (learnt.size() == 1) proof_units[var(learnt[0])] = proof_id;
@@ -281,7 +281,7 @@ void Solver::proofVivifyBegin(CRef cr)
 void Solver::proofVivified(const Clause& c, CRef confl)
 {
     if (c.size() == proof_lits.size()) return;
-    growProofTables(*this);
+    growProofTables();
     const uint64_t old = proof_id;
     proof_hints.clear();
     proof_chain.clear();

@@ -122,17 +122,7 @@ lbool Solver::search(int& nof_conflicts)
                 CRef cr = ca.alloc(learnt_clause, true);
                 ca[cr].set_lbd(lbd);
                 ca[cr].set_max(max);
-                if (lbd <= core_lbd_cut) {
-                    learnts_core.push(cr);
-                    ca[cr].mark(CORE);
-                } else if (lbd <= kTier2GlueBound) {
-                    learnts_tier2.push(cr);
-                    ca[cr].mark(TIER2);
-                    ca[cr].touched() = (uint32_t)conflicts;
-                } else {
-                    learnts_local.push(cr);
-                    claBumpActivity(ca[cr]);
-                }
+                fileLearnt(cr, lbd, core_lbd_cut, true);
                 attachClause(cr);
                 if (proof != nullptr) proofBind(cr);
 

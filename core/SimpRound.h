@@ -56,6 +56,13 @@ struct SimpRound {
     uint64_t proofAdd(const vec<Lit>& lits, const vec<uint64_t>& h);
     void proofDelete(uint64_t id, const Lit* lits, int n);
 
+    // A stored clause cr, of proof id `id`, against the level-0 assignment (Simplify.cc).
+    // Satisfied (a clause with a removed variable counts as one when drop_removed): the clause
+    // is deleted, from the proof too. Shortened: tmp holds its literals that are not false, and
+    // that clause replaces it in the proof under new_id. Unchanged: none is false.
+    enum class AtLevelZero { Satisfied, Unchanged, Shortened };
+    AtLevelZero atLevelZero(CRef cr, uint64_t id, bool drop_removed, uint64_t& new_id);
+
     // Drops literal p from entry i (its justification in hints); the entry becomes a unit
     // (assigned and dropped from the table) when one literal is left. False on a conflict.
     bool strengthen(int i, Lit p, const vec<uint64_t>& h);

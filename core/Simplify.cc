@@ -88,6 +88,41 @@ void SimpRound::cleanOcc(Lit p)
 // The round starts at level 0 after a propagation without conflict: the watches are emptied,
 // every level-0 unit gets its own proof line (the reasons go), and the irredundant clauses
 // enter the table, satisfied ones deleted and false literals dropped.
+static bool hasRemovedVar(const SimpRound& R, const Clause& c)
+{
+    for (int k = 0; k < c.size(); k++)
+        if (R.removedVar(var(c[k]))) return true;
+    return false;
+}
+
+SimpRound::AtLevelZero SimpRound::atLevelZero(CRef cr, uint64_t id, bool drop_removed, uint64_t& new_id)
+{
+    Clause& c = S.ca[cr];
+    bool sat = false, falses = false;
+    for (int i = 0; i < c.size(); i++) {
+        if (S.value(c[i]) == l_True) sat = true;
+        if (S.value(c[i]) == l_False) falses = true;
+    }
+    if (sat || (drop_removed && hasRemovedVar(*this, c))) {
+        proofDelete(id, (const Lit*)c, c.size());
+        c.mark(1);
+        S.ca.free(cr);
+        return AtLevelZero::Satisfied;
+    }
+    if (!falses) return AtLevelZero::Unchanged;
+    tmp.clear();
+    hints.clear();
+    for (int i = 0; i < c.size(); i++)
+        if (S.value(c[i]) == l_False)
+            hints.push(lrat() && var(c[i]) < S.proof_units.size() ? S.proof_units[var(c[i])] : 0);
+        else
+            tmp.push(c[i]);
+    hints.push(id);
+    new_id = proofAdd(tmp, hints);
+    proofDelete(id, (const Lit*)c, c.size());
+    return AtLevelZero::Shortened;
+}
+
 void SimpRound::build()
 {
     const int n = S.nVars();
@@ -111,29 +146,10 @@ void SimpRound::build()
         CRef cr = S.clauses[k];
         Clause& c = S.ca[cr];
         if (c.mark() == 1) continue;
-        uint64_t id = lrat() ? S.proofCid(cr) : 0;
-        bool sat = false, falses = false;
-        for (int i = 0; i < c.size(); i++) {
-            if (S.value(c[i]) == l_True) sat = true;
-            if (S.value(c[i]) == l_False) falses = true;
-        }
-        if (sat) {
-            proofDelete(id, (const Lit*)c, c.size());
-            c.mark(1);
-            S.ca.free(cr);
-            continue;
-        }
-        if (falses) {
-            tmp.clear();
-            hints.clear();
-            for (int i = 0; i < c.size(); i++)
-                if (S.value(c[i]) == l_False)
-                    hints.push(S.proof_units.size() > var(c[i]) ? S.proof_units[var(c[i])] : 0);
-                else
-                    tmp.push(c[i]);
-            hints.push(id);
-            uint64_t nid = proofAdd(tmp, hints);
-            proofDelete(id, (const Lit*)c, c.size());
+        uint64_t id = lrat() ? S.proofCid(cr) : 0, nid = 0;
+        AtLevelZero now = atLevelZero(cr, id, false, nid);
+        if (now == AtLevelZero::Satisfied) continue;
+        if (now == AtLevelZero::Shortened) {
             id = nid;
             for (int i = 0; i < tmp.size(); i++) c[i] = tmp[i];
             c.shrink(c.size() - tmp.size());
@@ -230,14 +246,6 @@ bool SimpRound::propagateUnits()
 //=================================================================================================
 // The end of a round: the table goes back to the clause list, learnt clauses with a removed
 // variable are deleted, the others lose their false literals, and everything is watched again.
-
-static bool hasRemovedVar(const SimpRound& R, const Clause& c)
-{
-    for (int k = 0; k < c.size(); k++)
-        if (R.removedVar(var(c[k]))) return true;
-    return false;
-}
-
 void SimpRound::finish()
 {
     for (int i = 0; i < cls.size(); i++)
@@ -269,29 +277,10 @@ void SimpRound::finish()
             c.mark(1), S.ca.free(cr);
             continue;
         }
-        uint64_t id = lrat() ? S.proofCid(cr) : 0;
-        bool sat = false, falses = false;
-        for (int i = 0; i < c.size(); i++) {
-            if (S.value(c[i]) == l_True) sat = true;
-            if (S.value(c[i]) == l_False) falses = true;
-        }
-        if (sat || hasRemovedVar(*this, c)) {
-            proofDelete(id, (const Lit*)c, c.size());
-            c.mark(1);
-            S.ca.free(cr);
-            continue;
-        }
-        if (falses) {
-            tmp.clear();
-            hints.clear();
-            for (int i = 0; i < c.size(); i++)
-                if (S.value(c[i]) == l_False)
-                    hints.push(lrat() ? S.proof_units[var(c[i])] : 0);
-                else
-                    tmp.push(c[i]);
-            hints.push(id);
-            uint64_t nid = proofAdd(tmp, hints);
-            proofDelete(id, (const Lit*)c, c.size());
+        uint64_t id = lrat() ? S.proofCid(cr) : 0, nid = 0;
+        AtLevelZero now = atLevelZero(cr, id, true, nid);
+        if (now == AtLevelZero::Satisfied) continue;
+        if (now == AtLevelZero::Shortened) {
             if (tmp.size() <= 1) {
                 if (tmp.size() == 0) S.ok = false;
                 else learnt_units.push(tmp[0]), learnt_unit_ids.push(nid);

@@ -1,9 +1,28 @@
-// The CDCL solver: its complete state and the operations of one solving run. The methods are
-// implemented by concern: Solver.cc (construction, variables), Propagate.cc (assignment,
-// propagation, backtracking), Branching.cc (the three heuristics), ClauseDatabase.cc (adding,
-// removing, simplifying and collecting clauses), Analyze.cc (conflict analysis), Distance.cc
-// (distance bumping), Reduce.cc (learnt tiers), Vivify.cc (learnt clause vivification) and
-// Search.cc (the search loop and solve).
+// The CDCL solver: its complete state and the operations of one solving run. Programs, the
+// library (Ipasir.cc) and the portfolio (parallel/) use the public interface and the embedding
+// interface below; the hooks, limits and switch clock are private to the engine. Where each
+// concern lives:
+//   Solver.cc          construction, variables
+//   OptionTable.h      every search option (one row each); SolverOptions.cc generates the
+//                      Option objects, setOption/getOption; Extended.cc the -extended list
+//   Propagate.cc       assignment, propagation, backtracking
+//   Branching.cc       the three heuristics (CHB, VSIDS, distance); ChbDecay.cc its decay
+//   Distance.cc        distance bumping
+//   Analyze.cc         conflict analysis and minimisation
+//   FinalConflict.cc   the final conflict under assumptions
+//   Reduce.cc          the learnt tiers (fileLearnt, below, files a clause into one);
+//                      TierLimits.cc the core tier's glue limit
+//   ClauseDatabase.cc  adding, removing, satisfied-clause removal, garbage collection
+//   Vivify.cc          learnt clause vivification; VivifyBudget.cc its effort budget
+//   Search.cc          the search loop and solve
+//   SolveLimits.cc     the terminate hook, budgets and the VSIDS switch clock
+//   ImportedClauses.cc another solver's clauses and facts at level 0 (importClause)
+//   ProofSteps.cc      proof steps (Proof.* writes them)
+//   Phases.cc, Walk.cc target phases and rephasing, the local search walker
+//   Simplify.cc        simplification rounds (SimpRound.h, SimpStats.h), with the techniques
+//                      in Subsume.cc, Eliminate.cc, Equivalence.cc, Probe.cc, Gauss.cc
+//                      (GaussProof.cc its proof steps), and
+//                      the removed clauses and model reconstruction in Extension.cc
 #ifndef Ostrel_Solver_h
 #define Ostrel_Solver_h
 
@@ -166,6 +185,72 @@ public:
     void checkGarbage();
 
     //---------------------------------------------------------------------------------------------
+    // The embedding interface: the calls through which the programs, the library (Ipasir.cc)
+    // and the portfolio (parallel/) set a solver up and exchange clauses with it. They write no
+    // field of the engine themselves.
+
+    void setVerbosity(int level) { verbosity = level; }
+    // Stop conditions besides interrupt(), polled with it (SolveLimits.cc).
+    void setTerminateHook(int (*cb)(void* data), void* data)
+    {
+        terminate_cb = cb;
+        terminate_data = data;
+    }
+    void setConflictBudget(int64_t conflicts_per_solve) { conflict_budget = conflicts_per_solve; }  // < 0: none
+    void setPropagationBudget(int64_t propagations_per_solve) { propagation_budget = propagations_per_solve; }  // < 0: none
+    void setTimeBudget(double seconds_per_solve) { time_budget = seconds_per_solve; }              // <= 0: none
+    // The solver's own clock for the switch to VSIDS (0: only requestSwitch switches); report:
+    // print "c Switched to VSIDS." even at verbosity 0 (the programs, which raise it by alarm).
+    void setSwitchClock(double seconds, bool report)
+    {
+        switch_seconds = seconds;
+        report_switch = report;
+    }
+    // The export hook: called with every clause conflict analysis learns, units included, after
+    // its proof step and before the backtrack (its literals are all assigned). learntProofId()
+    // is then the clause's LRAT id (0 without an LRAT proof).
+    void setExportHook(void (*cb)(void* data, const vec<Lit>& clause), void* data)
+    {
+        learnt_cb = cb;
+        learnt_data = data;
+    }
+    uint64_t learntProofId() const;
+    // The import hook: called at level 0 when a search call begins (after every restart), where
+    // importClause may add clauses from outside; false means the formula became unsatisfiable.
+    // The search also restarts once conflicts reaches the due count, which the hook moves on
+    // (so that a search whose own restarts are rare still takes in shared clauses).
+    void setImportHook(bool (*cb)(void* data), void* data)
+    {
+        import_cb = cb;
+        import_data = data;
+    }
+    void setImportDue(uint64_t conflict_count) { import_due = conflict_count; }
+    bool hasProof() const { return proof != nullptr; }
+    // The phase a decision on var(p) takes (sign(p)) while preferred phases are on, or none.
+    void setPreferredPhase(Lit p)
+    {
+        user_phase.growTo(var(p) + 1, 2);
+        user_phase[var(p)] = sign(p);
+        user_phases = true;
+    }
+    void clearPreferredPhase(Var v)
+    {
+        if (v < user_phase.size()) user_phase[v] = 2;
+    }
+    uint64_t solveCount() const { return solves; }  // calls of solveLimited so far
+    bool switchedToVsids() const { return switched; }
+
+    // Adding another solver's learnt clause of glue `glue` at level 0, fully propagated
+    // (ImportedClauses.cc). lits is reordered: the literals not false at level 0 first. A clause
+    // with one literal becomes a level-0 fact, one with one literal left the reason of that
+    // literal, one with none refutes the formula (the empty clause goes into the proof). With
+    // an LRAT proof the clause keeps the exporter's id, lrat_id.
+    enum class Imported { Satisfied, Stored, Fact, Refuted };
+    Imported importClause(vec<Lit>& lits, int glue, uint64_t lrat_id);
+    // Propagates what importClause added; false when that refutes the formula.
+    bool propagateImported();
+
+    //---------------------------------------------------------------------------------------------
     // State, in declaration order.
 
     vec<lbool> model;  // satisfying assignment after l_True
@@ -302,8 +387,9 @@ public:
     vec<CRef> proof_bin;
 
     //---------------------------------------------------------------------------------------------
-    // Embedding: mode switch, stop conditions and the learnt clause hook (SolveLimits.cc).
-
+    // Embedding: mode switch, stop conditions and the hooks (SolveLimits.cc, Search.cc). Private:
+    // set through the embedding interface above, read by the engine's own files only.
+private:
     // The switch to VSIDS: requested by switch_mode (the program's alarm) or by the solver's own
     // clock after switch_seconds of a solve (0: off). Once switched, a solver stays in VSIDS.
     std::atomic<bool> switch_mode;
@@ -349,6 +435,8 @@ public:
         if (asynch_interrupt.load(std::memory_order_relaxed)) return true;
         return limits_armed && limitReached();
     }
+
+public:
 
     //---------------------------------------------------------------------------------------------
     // Progress rows (Progress.cc; the option `progress`), off by default: the search calls
@@ -512,6 +600,31 @@ public:
     };
     void reduceDB();
     void reduceDB_Tier2();
+    // Files learnt clause cr, of glue lbd, into the tier that glue earns: the core up to
+    // core_bound, tier 2 up to kTier2GlueBound (only from the local tier), the local tier
+    // otherwise (a new clause, fresh, only: a filed clause stays where it is). Then touches it.
+    // A promoted clause stays listed in its old tier too, whose reduction drops that entry.
+    void fileLearnt(CRef cr, int lbd, int core_bound, bool fresh)
+    {
+        Clause& c = ca[cr];
+        if (lbd <= core_bound) {
+            learnts_core.push(cr);
+            c.mark(CORE);
+        } else if (lbd <= kTier2GlueBound && c.mark() == LOCAL) {
+            learnts_tier2.push(cr);
+            c.mark(TIER2);
+        } else if (fresh)
+            learnts_local.push(cr);
+        touchLearnt(c);
+    }
+    // A learnt clause the search has just used: a tier-2 one is stamped, a local one bumped.
+    void touchLearnt(Clause& c)
+    {
+        if (c.mark() == TIER2)
+            c.touched() = (uint32_t)conflicts;
+        else if (c.mark() == LOCAL)
+            claBumpActivity(c);
+    }
     void claDecayActivity() { cla_inc *= (1 / clause_decay); }
 
     //---------------------------------------------------------------------------------------------
@@ -554,6 +667,7 @@ public:
     void proofRemove(CRef cr);
     void proofEmpty(CRef confl);
     uint64_t proofUnit(Var v);
+    void growProofTables();  // the per-variable proof tables cover every variable
     void proofUnitId(Var v, uint64_t id);
     uint64_t& proofCid(CRef cr);
     void proofRelocIds(const vec<CRef>& old_refs);

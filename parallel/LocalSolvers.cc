@@ -22,11 +22,10 @@ void LocalSolvers::load(const FlatFormula& f)
     const int verb = verbosity;
     portfolio->prepare = [speaks, verb](Solver& s, int local) {
         s.applyCommandLine();
-        s.verbosity = speaks && local == 0 ? verb : 0;
-        s.progress_state.out = s.verbosity > 0 ? stdout : nullptr;  // -progress: rank 0's solver 0 reports
+        s.setVerbosity(speaks && local == 0 ? verb : 0);
+        s.progress_state.out = speaks && local == 0 && verb > 0 ? stdout : nullptr;  // -progress: rank 0's solver 0 reports
         // One alarm per process (the program's), announced by global solver 0 only.
-        s.switch_seconds = 0;
-        s.report_switch = speaks && local == 0;
+        s.setSwitchClock(0, speaks && local == 0);
     };
     portfolio->first();
 }

@@ -64,7 +64,7 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
     if (n > ClauseExchange::kMaxSize) return;
     int lbd = n <= 2 ? 1 : s.computeLBD(clause) - 1;
     if (!p.exchange_->wanted(w->local, n, lbd)) return;
-    uint64_t id = s.proof != nullptr && s.proof->lrat() ? s.proof_id : 0;
+    uint64_t id = s.learntProofId();
     if (p.shared_proof_ != nullptr) p.shared_proof_->pin(id, &clause[0], n);
     p.exchange_->exportClause(w->local, &clause[0], n, lbd, id);
 }
@@ -77,7 +77,7 @@ bool Portfolio::importHook(void* data)
     Worker* w = (Worker*)data;
     Portfolio& p = *w->portfolio;
     Solver& s = *w->solver;
-    s.import_due = s.conflicts + kImportInterval;
+    s.setImportDue(s.conflicts + kImportInterval);
     w->conflicts.store(s.conflicts, std::memory_order_relaxed);
     w->incoming.clear();
     p.exchange_->exchange(w->local, s.conflicts, w->incoming);
@@ -270,10 +270,8 @@ void Portfolio::run(int local)
         }
         Solver& s = *solvers_[local];
         w.solver = &s;
-        s.learnt_cb = exportHook;
-        s.learnt_data = &w;
-        s.import_cb = importHook;
-        s.import_data = &w;
+        s.setExportHook(exportHook, &w);
+        s.setImportHook(importHook, &w);
         if (local == 0) {
             s.progress_state.total_conflicts = progressConflicts;
             s.progress_state.sharing_line = progressSharing;

@@ -94,7 +94,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
                   const char* proof_path, bool proof_text, bool proof_lrat, bool check_proof)
 {
     Solver idle;
-    idle.verbosity = verbosity;
+    idle.setVerbosity(verbosity);
     double initial_time = cpuTime();
     reading = &idle;
 
@@ -147,11 +147,10 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     portfolio.setProof(proof);
     portfolio.prepare = [verbosity](Solver& s, int local) {
         s.applyCommandLine();
-        s.verbosity = local == 0 ? verbosity : 0;
-        s.progress_state.out = s.verbosity > 0 ? stdout : nullptr;  // -progress: solver 0 reports for all
+        s.setVerbosity(local == 0 ? verbosity : 0);
+        s.progress_state.out = local == 0 && verbosity > 0 ? stdout : nullptr;  // -progress: solver 0 reports for all
         // One alarm for all (the program's own), announced by solver 0 only.
-        s.switch_seconds = 0;
-        s.report_switch = local == 0;
+        s.setSwitchClock(0, local == 0);
     };
     Solver& S = portfolio.first();
 

@@ -114,11 +114,11 @@ TEST(Incremental, SwitchToVsidsHoldsAcrossSolves)
     Captured c = runCaptured(
         [] {
             Solver S;
-            S.switch_seconds = 1e-9;
-            S.conflict_budget = 12000;
+            S.setSwitchClock(1e-9, false);
+            S.setConflictBudget(12000);
             load(S, pigeonhole(12, 11));
             lbool r1 = S.solveLimited(vec<Lit>());
-            printf("first %d VSIDS %d switched %d CHB %d\n", toInt(r1), (int)S.VSIDS, (int)S.switched, S.picked.size());
+            printf("first %d VSIDS %d switched %d CHB %d\n", toInt(r1), (int)S.VSIDS, (int)S.switchedToVsids(), S.picked.size());
             for (int v = 133; v <= 160; v++) solver_builder::add(S, {v, -(v - 1), 1});
             lbool r2 = S.solveLimited(vec<Lit>());
             printf("second %d VSIDS %d CHB %d %d %d %d\n", toInt(r2), (int)S.VSIDS, S.picked.size(), S.conflicted.size(),

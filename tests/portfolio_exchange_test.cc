@@ -232,13 +232,14 @@ std::vector<std::vector<int>> firstLearnts(const testcnf::Cnf& cnf, int global_i
     }
     if (global_index >= 0) diversifyConfiguration(s, global_index);
     std::vector<std::vector<int>> learnts;
-    s.learnt_data = &learnts;
-    s.learnt_cb = [](void* data, const vec<Lit>& c) {
-        std::vector<int> d;
-        for (int i = 0; i < c.size(); i++) d.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
-        ((std::vector<std::vector<int>>*)data)->push_back(d);
-    };
-    s.conflict_budget = conflicts;
+    s.setExportHook(
+        [](void* data, const vec<Lit>& c) {
+            std::vector<int> d;
+            for (int i = 0; i < c.size(); i++) d.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
+            ((std::vector<std::vector<int>>*)data)->push_back(d);
+        },
+        &learnts);
+    s.setConflictBudget(conflicts);
     vec<Lit> none;
     EXPECT_EQ(s.solveLimited(none), l_Undef) << global_index;
     return learnts;
@@ -414,14 +415,15 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     p.setThreads(4, 0);
     p.prepare = [&event](Solver& s, int local) {
         if (local != 0) return;
-        s.terminate_data = &event;
-        s.terminate_cb = [](void* data) {
-            Event& e = *(Event*)data;
-            std::lock_guard<std::mutex> lock(e.mu);
-            e.running = true;
-            e.cv.notify_all();
-            return 0;
-        };
+        s.setTerminateHook(
+            [](void* data) {
+                Event& e = *(Event*)data;
+                std::lock_guard<std::mutex> lock(e.mu);
+                e.running = true;
+                e.cv.notify_all();
+                return 0;
+            },
+            &event);
     };
     std::thread stopper([&] {
         std::unique_lock<std::mutex> lock(event.mu);

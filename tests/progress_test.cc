@@ -86,7 +86,7 @@ TEST(Progress, LibraryRowsAtTheSeriesUpToTheBudget)
     FILE* out = tmpfile();
     ASSERT_NE(out, nullptr);
     with.progress_state.out = out;
-    with.conflict_budget = without.conflict_budget = 10000;
+    with.setConflictBudget(10000), without.setConflictBudget(10000);
     vec<Lit> none;
     EXPECT_EQ(with.solveLimited(none), l_Undef);
     EXPECT_EQ(without.solveLimited(none), l_Undef);
@@ -117,7 +117,7 @@ TEST(Progress, LibraryRowsAtTheSeriesUpToTheBudget)
     FILE* again = tmpfile();
     with.progress_state.out = again;
     ASSERT_TRUE(with.setOption("progress", 0));
-    with.conflict_budget = 2000;
+    with.setConflictBudget(2000);
     with.solveLimited(none);
     EXPECT_EQ(readAll(again), "");
     fclose(again);

@@ -236,7 +236,7 @@ TEST(Solve, AlarmSwitchesToVsidsOnce)
     Captured c = runCaptured(
         [] {
             Solver S;
-            S.report_switch = true;
+            S.setSwitchClock(kVsidsSwitchSeconds, true);
             alarm_target = &S;
             signal(SIGALRM, requestSwitchOnAlarm);
             random3Sat(S, 400, 4.26, 1);
