@@ -271,6 +271,7 @@ TEST(Options, ProgramHelpMatchesFixture)
                     "  -elim-len     = <int32>  [   2 .. imax] (default: 24)\n"
                     "  -inprocess-int = <int32>  [   1 .. imax] (default: 20000)\n"
                     "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
+                    "  -wall-lim     = <int32>  [   0 .. imax] (default: 2147483647)\n"
                     "\nPARALLEL OPTIONS:\n\n  -threads      = <int32>  [   1 .. 1024] (default: 1)\n");
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
