@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "core/Dimacs.h"
@@ -419,6 +420,11 @@ int main(int argc, char** argv)
     if (job_size != nullptr && node_size != nullptr && strcmp(job_size, node_size) == 0 && getenv("OMPI_MCA_pml") == nullptr &&
         getenv("OMPI_MCA_mtl") == nullptr)
         setenv("OMPI_MCA_pml", "^cm", 0);
+    // Under a memory limit (an address-space limit) the threads of the MPI library allocate from
+    // the one arena of the C library as the solvers do (Portfolio::fitThreads): an arena of
+    // their own reserves 64 MB of address space each, before any solver starts.
+    for (int i = 1; i < argc; i++)
+        if (strncmp(argv[i], "-mem-lim=", 9) == 0) mallopt(M_ARENA_MAX, 1);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     int rank = 0, processes = 1;
