@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "core/ProgramDriver.h"
 
 namespace Ostrel {
@@ -19,22 +21,27 @@ void WallClockLimit::run(std::chrono::steady_clock::time_point deadline)
     while (!stopped_ && std::chrono::steady_clock::now() < deadline) cv_.wait_until(hold, deadline);
     if (stopped_) return;
     reached_ = true;
-    if (reading_) {
-        // The main thread blocks in leaveReading() meanwhile: nothing else is printed.
-        printf("c ===============================================================================\n");
-        printf("s UNKNOWN\n");
-        if (result_path_ != nullptr) {
-            FILE* res = fopen(result_path_, "wb");
-            if (res == nullptr)
-                fprintf(stderr, "c ERROR! Could not open result file: %s\n", result_path_);
-            else {
-                fprintf(res, "INDET\n");
-                fclose(res);
-            }
-        }
-        program_->endWhileReading(0);
-    }
+    if (reading_) endReading();
     if (hook_ != nullptr) hook_->interrupt();
+}
+
+// Called with the lock held, so the main thread blocks in leaveReading() meanwhile and prints
+// nothing more.
+void WallClockLimit::endReading()
+{
+    printf("c ===============================================================================\n");
+    printf("s UNKNOWN\n");
+    if (result_path_ != nullptr) {
+        FILE* res = fopen(result_path_, "wb");
+        if (res == nullptr)
+            fprintf(stderr, "c ERROR! Could not open result file: %s\n", result_path_);
+        else {
+            fprintf(res, "INDET\n");
+            fclose(res);
+        }
+    }
+    program_->endWhileReading(0);
+    _exit(0);
 }
 
 void WallClockLimit::watch(SolveHook& hook)
@@ -55,6 +62,8 @@ void WallClockLimit::enterReading(int argc, char** argv)
     std::lock_guard<std::mutex> hold(mu_);
     reading_ = true;
     result_path_ = argc >= 3 ? argv[2] : nullptr;
+    // A limit reached just before: the reading might wait for input forever.
+    if (reached_) endReading();
 }
 
 void WallClockLimit::leaveReading()

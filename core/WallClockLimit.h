@@ -34,6 +34,7 @@ public:
 
 private:
     void run(std::chrono::steady_clock::time_point deadline);
+    [[noreturn]] void endReading();
 
     std::mutex mu_;
     std::condition_variable cv_;
