@@ -14,6 +14,7 @@
 #include "core/Dimacs.h"
 #include "core/ProgramSupport.h"
 #include "core/Proof.h"
+#include "core/ProofCheckRun.h"
 #include "core/Solver.h"
 #include "core/StatsOutput.h"
 #include "core/WallClockLimit.h"
@@ -201,16 +202,8 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
         if (!lowerSoftLimit(RLIMIT_AS, (rlim_t)mem_bytes)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
     }
 
-    Proof* proof = nullptr;
-    if (o.proof_path != nullptr) {
-        proof = new Proof;
-        if (!proof->open(o.proof_path, o.proof_lrat, !o.proof_text)) {
-            printf("c ERROR! Could not open proof file: %s\n", o.proof_path);
-            program.end(1);
-        }
-        proof->on_write_error = proofWriteError;
-        hook.setProof(proof);
-    }
+    Proof* proof = openRunProof(o.proof_path, o.proof_lrat, !o.proof_text, o.check_proof, proofWriteError);
+    if (proof != nullptr) hook.setProof(proof);
 
     int read_status = formulaFollows;
     if (hook.speaks()) {
@@ -239,6 +232,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
 
     if (!hook.simplify()) {
         closeProof(proof);
+        bool checked = awaitProofCheck(proof, l_False);
         if (res != nullptr) {
             fprintf(res, "UNSAT\n");
             fclose(res);
@@ -249,6 +243,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
             printStats(S);
             printf("\n");
         }
+        if (checked) printf("c proof checked\n");
         printf("%s", o.competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
         active = nullptr;
         wall.release();
@@ -258,11 +253,12 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
     if (mem_bytes != 0) hook.fitMemory(mem_bytes);
 
     signal(SIGALRM, switchHeuristics);
-    alarm(2500);
+    alarm(kVsidsSwitchSeconds);
 
     lbool ret = hook.solve();
     alarm(0);
     closeProof(proof);
+    bool checked = awaitProofCheck(proof, ret);
 
     if (o.verbosity > 0 && hook.speaks()) {
         hook.printStatistics(ret);
@@ -288,12 +284,13 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
         printf("\n");
     }
 
+    if (checked) printf("c proof checked\n");
     if (hook.speaks()) printAnswer(ret, hook.model(), o.competition, res);
 
     // The handlers must not reach the solvers once they are being destroyed.
     active = nullptr;
     wall.release();
-    delete proof;
+    deleteRunProof(proof);
     return ret == l_True ? 10 : ret == l_False ? 20 : 0;
 }
 
@@ -329,6 +326,11 @@ int runProgram(int argc, char** argv, Program& program)
         BoolOption proof_lrat("PROOF", "lrat",
                               proofs ? "Write an LRAT proof (clause ids and hints) instead of a DRAT proof." : "Not available here (see -proof).",
                               false);
+        BoolOption check_proof("PROOF", "check-proof",
+                               proofs ? "Check the proof's LRAT steps while they are made, in a thread of their own: an unsatisfiable "
+                                        "answer is printed once the empty clause is accepted."
+                                      : "Not available here (see -proof).",
+                               false);
         program.addOptions();
 
         {
@@ -344,7 +346,7 @@ int runProgram(int argc, char** argv, Program& program)
             if (status >= 0) program.end(status);
         }
 
-        ProgramOptions o{verb, cpu_lim, mem_lim, wall_lim, competition, proof_path, proof_text, proof_lrat};
+        ProgramOptions o{verb, cpu_lim, mem_lim, wall_lim, competition, proof_path, proof_text, proof_lrat, check_proof};
         if ((rlim_t)o.wall_lim != no_limit) wall.start(o.wall_lim, program);
         exit_status = solveProgram(argc, argv, program, o, wall);
     } catch (ExitRequest& e) {

@@ -37,6 +37,7 @@ struct ProgramOptions {
     const char* proof_path;  // nullptr without -proof
     bool proof_text;
     bool proof_lrat;
+    bool check_proof;
 };
 
 // How a program solves. Everything else the driver does.

@@ -382,6 +382,10 @@ public:
             printf("c ERROR! brivane-mpi writes no proof (-proof): proofs across processes are not supported; run brivane for one.\n");
             leave(1);
         }
+        if (o.check_proof) {
+            printf("c ERROR! brivane-mpi checks no proof (-check-proof): proofs across processes are not supported; run brivane for one.\n");
+            leave(1);
+        }
         // Before any solver thread starts (they inherit the mask).
         CpuBinding binding = widenCpuBinding(opt_threads);
         int binding_ints[4] = {binding.before, binding.after, binding.widened ? 1 : 0, binding.source};

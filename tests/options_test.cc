@@ -250,7 +250,8 @@ TEST(Options, ProgramHelpMatchesFixture)
     std::string expected = fixture("help.txt");
     expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n"
                     "\nPROOF OPTIONS:\n\n  -proof-text, -no-proof-text             (default: off)\n"
-                    "  -lrat, -no-lrat                         (default: off)\n\n"
+                    "  -lrat, -no-lrat                         (default: off)\n"
+                    "  -check-proof, -no-check-proof           (default: off)\n\n"
                     "  -proof        = <string> (default: none)\n"
                     "\nEXTENSIONS OPTIONS:\n\n"
                     "  -extended, -no-extended                 (default: off)\n"

@@ -294,7 +294,7 @@ TEST(Portfolio, OutOfMemoryInOneThreadStopsItAlone)
 {
     int vars;
     std::vector<int32_t> clauses =
-        readFormula(std::string(TEST_DATA_DIR) + "/cnf/splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf", vars);
+        readFormula(std::string(TEST_DATA_DIR) + "/cnf/prime1681.cnf", vars);
     Portfolio p(vars, clauses);
     p.setThreads(4, 0);
     p.prepare = [](Solver&, int local) {
