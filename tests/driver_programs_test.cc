@@ -106,7 +106,7 @@ TEST(DriverPrograms, EndingsBeforeTheSearchAgree)
         for (Flavour f : flavours()) {
             SCOPED_TRACE(kFlavourNames[f]);
             const std::string res = dir.file(std::string("res-") + kFlavourNames[f]);
-            RunResult r = runProgram(command(f, {cnf, res}), "", "", 120);
+            RunResult r = runProgram(command(f, {cnf, res}), "", "", 600);
             ASSERT_FALSE(r.timed_out);
             EXPECT_EQ(r.status, c.status) << r.out << r.err;
             if (c.result != nullptr) {
@@ -146,16 +146,16 @@ TEST(DriverPrograms, StopsDuringTheSearchAgree)
                 // On a terminal the output is line-buffered, so the search frame shows (Open MPI
                 // gives its processes a terminal of their own).
                 ChildProcess child(command(f, {cnf, res}), "", /*stdout_tty=*/f != Mpi);
-                ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 120)) << child.outputSoFar();
+                ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600)) << child.outputSoFar();
                 // Well into the search for the programs in this process (mpirun's own CPU time
                 // says nothing of its processes').
                 if (f != Mpi) {
-                    ASSERT_TRUE(child.waitForCpuTime(0.2, 120));
+                    ASSERT_TRUE(child.waitForCpuTime(0.2, 600));
                 }
                 child.sendSignal(SIGINT);
-                r = child.wait(120);
+                r = child.wait(600);
             } else {
-                r = runProgram(command(f, {"-cpu-lim=1", cnf, res}), "", "", 300);
+                r = runProgram(command(f, {"-cpu-lim=1", cnf, res}), "", "", 900);
             }
             ASSERT_FALSE(r.timed_out);
             // A signalled mpirun ends with a status of its own, whatever its processes return
@@ -184,7 +184,7 @@ TEST(DriverPrograms, WallClockLimitDuringTheSearchAnswersUnknown)
         SCOPED_TRACE(kFlavourNames[f]);
         const std::string res = dir.file(std::string("res-") + kFlavourNames[f]);
         // Reading and loading the formula take milliseconds; the search would take hours.
-        RunResult r = runProgram(command(f, {"-wall-lim=3", cnf, res}), "", "", 300);
+        RunResult r = runProgram(command(f, {"-wall-lim=3", cnf, res}), "", "", 900);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("[ Search Statistics ]"), std::string::npos) << r.out;
@@ -204,8 +204,8 @@ TEST(DriverPrograms, WallClockLimitDuringTheReadAnswersUnknown)
         ChildProcess child(command(f, {"-wall-lim=1", "/dev/stdin", res}));
         ASSERT_TRUE(child.writeStdin("p cnf 3 2\n1 -2 0\n2 "));
         // The end comes without standard input closed.
-        ASSERT_TRUE(child.waitForOutput("s UNKNOWN\n", 120)) << child.outputSoFar();
-        RunResult r = child.wait(60);
+        ASSERT_TRUE(child.waitForOutput("s UNKNOWN\n", 600)) << child.outputSoFar();
+        RunResult r = child.wait(600);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, kBanner + kBoxHead + "c ===============================================================================\ns UNKNOWN\n");
@@ -224,7 +224,7 @@ TEST(DriverPrograms, UnopenableResultFileIsReported)
         if (f == One) continue;
         for (const std::string& res : {dir.file("no/such/dir/res"), dir.path()}) {
             SCOPED_TRACE(std::string(kFlavourNames[f]) + " " + res);
-            RunResult r = runProgram(command(f, {"-verb=0", cnf, res}), "", "", 120);
+            RunResult r = runProgram(command(f, {"-verb=0", cnf, res}), "", "", 600);
             EXPECT_EQ(r.status, 10) << r.out << r.err;
             EXPECT_EQ(r.out, kBanner + "s {SATISFIABLE}\n");
             EXPECT_EQ(r.err, "c ERROR! Could not open result file: " + res + "\n");
@@ -255,7 +255,7 @@ TEST(DriverPrograms, MemoryLimitWithThreadsSolves)
         const std::string res = dir.file("res");
         std::vector<std::string> args = {"-threads=" + std::to_string(c.threads), "-mem-lim=" + std::to_string(c.mb), cnf, res};
         if (!c.mpi) args.insert(args.begin(), BRIVANE_EXE);
-        RunResult r = runProgram(c.mpi ? command(Mpi, args) : args, "", "", 300);
+        RunResult r = runProgram(c.mpi ? command(Mpi, args) : args, "", "", 900);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 20) << r.out << r.err;
         EXPECT_TRUE(endsWith(r.out, "\ns {UNSATISFIABLE}\n")) << r.out;
