@@ -202,7 +202,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
         if (!lowerSoftLimit(RLIMIT_AS, (rlim_t)mem_bytes)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
     }
 
-    Proof* proof = openRunProof(o.proof_path, o.proof_lrat, !o.proof_text, o.check_proof, proofWriteError);
+    Proof* proof = !program.writesProofs() ? nullptr : openRunProof(o.proof_path, o.proof_lrat, !o.proof_text, o.check_proof, proofWriteError);
     if (proof != nullptr) hook.setProof(proof);
 
     int read_status = formulaFollows;
@@ -306,7 +306,8 @@ int runProgram(int argc, char** argv, Program& program)
         setUsageHelp(program.usage());
         printf("c This is Brivane.\n");
 
-        const bool proofs = program.writesProofs();
+        const bool proofs = program.offersProofs();
+        const bool checks = program.writesProofs();
         IntOption verb("MAIN", "verb", "Verbosity level (0=silent, 1=some, 2=more).", 1, IntRange(0, 2));
         IntOption cpu_lim("MAIN", "cpu-lim", "Limit on CPU time allowed in seconds.\n", INT32_MAX, IntRange(0, INT32_MAX));
         IntOption mem_lim("MAIN", "mem-lim", "Limit on memory usage in megabytes.\n", INT32_MAX, IntRange(0, INT32_MAX));
@@ -318,8 +319,9 @@ int runProgram(int argc, char** argv, Program& program)
                            "Limit on wall-clock time in seconds (the run then answers UNKNOWN, as at the CPU limit).",
                            INT32_MAX, IntRange(0, INT32_MAX));
         StringOption proof_path("PROOF", "proof",
-                                proofs ? "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\")."
-                                       : "Not available here: proofs are written by the program without MPI.");
+                                !proofs  ? "Not available here: proofs are written by the program without MPI."
+                                : checks ? "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\")."
+                                         : "Write a proof of unsatisfiability to this file (on rank 0; gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text",
                               proofs ? "Write the proof in the text form instead of the binary form." : "Not available here (see -proof).",
                               false);
@@ -327,9 +329,9 @@ int runProgram(int argc, char** argv, Program& program)
                               proofs ? "Write an LRAT proof (clause ids and hints) instead of a DRAT proof." : "Not available here (see -proof).",
                               false);
         BoolOption check_proof("PROOF", "check-proof",
-                               proofs ? "Check the proof's LRAT steps while they are made, in a thread of their own: an unsatisfiable "
+                               checks ? "Check the proof's LRAT steps while they are made, in a thread of their own: an unsatisfiable "
                                         "answer is printed once the empty clause is accepted."
-                                      : "Not available here (see -proof).",
+                                      : "Not available here: a proof is checked while it is made by brivane alone.",
                                false);
         program.addOptions();
 

@@ -93,6 +93,9 @@ public:
     virtual const char* usage() const = 0;
     // Whether -proof is offered (else its options say so and the hook is never given one).
     virtual bool writesProofs() const { return true; }
+    // Whether -proof is offered at all (a program that writes its proofs itself opens them in
+    // its hook; -check-proof is the driver's only).
+    virtual bool offersProofs() const { return writesProofs(); }
     // Registers the program's own options (after the driver's categories).
     virtual void addOptions() {}
     // Once the options are parsed (also when that ended in an error or a help request).

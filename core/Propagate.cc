@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ChbDecay.h"
+#include "core/SharedBinaries.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -98,6 +99,26 @@ CRef Solver::propagateWatches()
                     else
                         simpleUncheckEnqueue(the_other, bin->cref);
                 }
+            }
+        }
+        // Then the binary clauses shared with other solvers: an implied literal's reason (or the
+        // conflict) is the record of its variable, written now.
+        if (shared_bins != nullptr) {
+            const Lit* b = shared_bins->begin(p);
+            const Lit* const b_end = shared_bins->end(p);
+            for (; b != b_end; b++) {
+                const Lit the_other = *b;
+                unsigned v = litValue(vals, the_other);
+                if (v == 0) continue;
+                CRef cr = bin_slots[v == 1 ? bin_slots.size() - 1 : var(the_other)];
+                Clause& c = *reinterpret_cast<Clause*>(arena + cr);
+                c[0] = the_other;
+                c[1] = false_lit;
+                if (v == 1) return cr;
+                if (Search)
+                    uncheckedEnqueue(the_other, currLevel, cr);
+                else
+                    simpleUncheckEnqueue(the_other, cr);
             }
         }
 
@@ -300,6 +321,23 @@ Solver::ConflictData Solver::FindConflictLevel(CRef cind)
     }
 
     return data;
+}
+
+void Solver::useSharedBinaries(const SharedBinaries* sb)
+{
+    assert(sb->vars == nVars());
+    shared_bins = sb;
+    bin_slots.clear();
+    vec<Lit> two;
+    two.push(lit_Undef);
+    two.push(lit_Undef);
+    // Only a variable of some shared clause can be implied by one.
+    for (Var v = 0; v < nVars(); v++) {
+        const Lit p = mkLit(v, false);
+        const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
+        bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
+    }
+    bin_slots.push(ca.alloc(two, false));
 }
 
 bool Solver::locked(const Clause& c) const

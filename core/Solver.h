@@ -22,6 +22,9 @@
 
 namespace Ostrel {
 
+struct SharedBinaries;
+
+
 class Proof;
 
 class Solver {
@@ -113,6 +116,13 @@ public:
     bool okay() const { return ok; }
 
     void setDecisionVar(Var v, bool b);
+    // A portfolio's diversity (Diversify.cc): seeded tiny initial scores for every branching
+    // heuristic, random initial phases when asked, the walker's seed. After the variables exist.
+    void diversify(uint64_t seed, bool random_phases);
+    // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
+    // with its variables created already (SharedBinaries.h; propagation in Propagate.cc). The
+    // solver then must not simplify its irredundant clauses: sb holds some of them.
+    void useSharedBinaries(const SharedBinaries* sb);
 
     // Options (the rows of OptionTable.h; SolverOptions.cc): every solver starts with the
     // defaults; the program copies its parsed command line. setOption returns false, changing
@@ -353,6 +363,11 @@ public:
     uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
     uint64_t walk_props = 0;                   // propagations when the last walk ended
     uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
+    // Binary clauses shared with other solvers (null: none), and the reason records of the
+    // literals they imply: one per variable (CRef_Undef for one in no shared clause), then one
+    // for a conflict.
+    const SharedBinaries* shared_bins = nullptr;
+    vec<CRef> bin_slots;
 
     void startPhases();
     void trackTrail(int conflict_level);

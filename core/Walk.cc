@@ -14,6 +14,7 @@
 // when it starts and freed when it ends; a flip allocates nothing.
 #include <cmath>
 
+#include "core/SharedBinaries.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -161,12 +162,11 @@ bool Solver::walk()
     // can) leaves nothing to walk for.
     w.occ_start.growTo(2 * nv + 1, 0);
     w.start.push(0);
-    for (int i = 0; i < clauses.size(); i++) {
-        const Clause& c = ca[clauses[i]];
-        if (c.mark() == 1) continue;
+    // Takes one clause; false when the fixed values falsify it.
+    auto take = [&w](const auto& c, int n) {
         bool sat = false;
         const int from = w.lits.size();
-        for (int k = 0; k < c.size() && !sat; k++) {
+        for (int k = 0; k < n && !sat; k++) {
             Lit p = c[k];
             if (!w.fixed[var(p)])
                 w.lits.push(p);
@@ -175,12 +175,27 @@ bool Solver::walk()
         }
         if (sat) {
             w.lits.shrink(w.lits.size() - from);
-            continue;
+            return true;
         }
         if (w.lits.size() == from) return false;
         for (int k = from; k < w.lits.size(); k++) w.occ_start[toInt(w.lits[k]) + 1]++;
         w.start.push(w.lits.size());
+        return true;
+    };
+    for (int i = 0; i < clauses.size(); i++) {
+        const Clause& c = ca[clauses[i]];
+        if (c.mark() == 1) continue;
+        if (!take(c, c.size())) return false;
     }
+    // The shared binary clauses, each once: (~p, q) from the list of p when ~p < q.
+    if (shared_bins != nullptr)
+        for (int l = 0; l < 2 * nv; l++) {
+            const Lit p = toLit(l);
+            for (const Lit* q = shared_bins->begin(p); q != shared_bins->end(p); q++) {
+                const Lit two[2] = {~p, *q};
+                if (toInt(~p) < toInt(*q) && !take(two, 2)) return false;
+            }
+        }
     const int nc = w.start.size() - 1;
     for (int l = 0; l < 2 * nv; l++) w.occ_start[l + 1] += w.occ_start[l];
     w.occ.growTo(w.lits.size());

@@ -152,9 +152,10 @@ void ClauseExchange::collectForExport(std::vector<int32_t>& out, size_t max_lite
     size_t used = 0;
     for (size_t k : order) {
         int n = box[k];
-        size_t len = (size_t)n + 2;
+        size_t len = (size_t)n + (with_proof_ ? 4 : 2);
         if (used + len > max_literals) break;  // every later clause is as long or longer
         out.push_back(box[k + 1]);
+        if (with_proof_) out.push_back(box[k + 2]), out.push_back(box[k + 3]);
         for (int i = 0; i < n; i++) {
             Lit p = toLit(box[k + kHeader + i]);
             out.push_back(sign(p) ? -(var(p) + 1) : var(p) + 1);
@@ -166,7 +167,6 @@ void ClauseExchange::collectForExport(std::vector<int32_t>& out, size_t max_lite
 
 size_t ClauseExchange::importExternal(const int32_t* buf, size_t n)
 {
-    if (with_proof_) return 0;
     std::vector<int32_t> records;
     size_t taken = 0;
     for (size_t k = 0; k < n;) {
@@ -174,10 +174,13 @@ size_t ClauseExchange::importExternal(const int32_t* buf, size_t n)
         size_t at = records.size();
         records.push_back(0);
         records.push_back(lbd < 1 ? 1 : lbd);
-        records.push_back(0);
-        records.push_back(0);
+        // With an LRAT proof the clause keeps its origin's id (two ints after the LBD).
+        int32_t id_low = 0, id_high = 0;
+        if (with_proof_ && k + 2 <= n) id_low = buf[k], id_high = buf[k + 1], k += 2;
+        records.push_back(id_low);
+        records.push_back(id_high);
         int size = 0;
-        bool good = true;
+        bool good = !with_proof_ || id_low != 0 || id_high != 0;
         for (; k < n && buf[k] != 0; k++) {
             int32_t d = buf[k];
             if (d == INT32_MIN) {

@@ -19,6 +19,9 @@
 // (a clause exported here reaches every one of them, not only the local threads); collectForExport() takes the best of it, and
 // importExternal() publishes clauses from elsewhere to every local thread. Their format is
 // DIMACS integers: for each clause its LBD (>= 1; a unit has LBD 1), then its literals, then 0.
+// With a proof (an LRAT one: the MPI program writes no other) the LBD is followed by the low and
+// high 32 bits of the clause's proof id, which an importer keeps; a clause without an id is not
+// taken.
 #ifndef Ostrel_ClauseExchange_h
 #define Ostrel_ClauseExchange_h
 
@@ -43,7 +46,7 @@ public:
     static const size_t kOutboxLimit = 1 << 22;       // ints kept for the outer exchange
 
     // threads: the local threads; vars: the formula's variables (external clauses over others
-    // are dropped); with_proof: external clauses are refused (the proof has no step for them).
+    // are dropped); with_proof: the outer exchange carries proof ids (LRAT) with the clauses.
     ClauseExchange(int threads, int vars, bool with_proof);
 
     //-- The threads' side. Each call names the calling thread; a thread's own state is touched
@@ -71,8 +74,8 @@ public:
     // max_literals; the others are dropped.
     void collectForExport(std::vector<int32_t>& out, size_t max_literals);
     // Publishes clauses of other processes (the format above) to every local thread. Clauses
-    // with a variable the formula does not have, or already published, are skipped; nothing
-    // is taken with a proof. Returns the number of clauses taken.
+    // with a variable the formula does not have, or already published, are skipped. Returns
+    // the number of clauses taken.
     size_t importExternal(const int32_t* buf, size_t n);
 
     //-- Volume, in all (exact once the threads have been joined; callable at any time).

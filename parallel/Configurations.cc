@@ -5,6 +5,7 @@
 // unsatisfiable ones (deeper minimisation, longer restarts, early VSIDS).
 #include "parallel/Configurations.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct Configuration {
 using O = OptionId;
 
 // Index 0 is the command line itself; its entry here is empty. Every other index also gets a
-// seed of its own and random initial activities (applyConfiguration).
+// seed of its own, from which its heuristics' tie-breaks and its walker are drawn, and from the
+// second round of the table on, its initial phases (diversifyConfiguration).
 const Configuration kTable[] = {
     {"command-line", {}},
     {"positive+seed", {}, true},
@@ -57,8 +59,10 @@ const char* configurationName(int global_index)
     return name;
 }
 
-// Every index but 0 gets a seed of its own (below 2^31 - 1) and random initial activities, so
-// that even the entries that change little take other paths from the first decision on.
+// Every index but 0 gets a seed of its own (below 2^31 - 1, for the random decisions the
+// engine may take) and, once loaded, the diversity drawn from that seed (diversifyConfiguration).
+static uint64_t seedOf(int global_index) { return 91648253ULL + 7919ULL * (uint64_t)global_index; }
+
 void applyConfiguration(Solver& s, int global_index)
 {
     if (global_index <= 0) return;
@@ -73,10 +77,20 @@ std::vector<OptionSetting> configurationSettings(int global_index)
 {
     std::vector<OptionSetting> settings;
     if (global_index <= 0) return settings;
-    settings.push_back({OptionId::random_seed, 91648253.0 + 7919.0 * global_index});
+    settings.push_back({OptionId::random_seed, (double)seedOf(global_index)});
+    // Its VSIDS draw is replaced by diversifyConfiguration's scores once the formula is loaded.
     settings.push_back({OptionId::rnd_init_act, 1});
     for (const OptionSetting& st : kTable[global_index % kCount].settings) settings.push_back(st);
     return settings;
+}
+
+// Seeded tie-breaks for every heuristic and a seeded walker for every index but 0; the
+// repeats of the table (from index kCount on) also start from random phases, so that no two
+// indexes search alike.
+void diversifyConfiguration(Solver& s, int global_index)
+{
+    if (global_index <= 0) return;
+    s.diversify(seedOf(global_index) * 0x9E3779B97F4A7C15ULL, global_index >= kCount);
 }
 
 bool configurationPositive(int global_index) { return global_index > 0 && kTable[global_index % kCount].positive; }

@@ -1,5 +1,5 @@
 // The portfolio's table of solver configurations, by global index: 0 is the configuration the
-// command line gives, unchanged; the others vary the seeds, the initial activities, the phases,
+// command line gives, unchanged; the others vary the seeds, the initial scores, the phases,
 // the restarts and the learnt clause handling, and turn on some of the sequential extensions.
 // The same index always gives the same configuration, so that the threads of
 // several processes (the MPI program) can share one numbering.
@@ -19,6 +19,10 @@ class Solver;
 void applyConfiguration(Solver& s, int global_index);
 // The settings applyConfiguration makes, in order (none for index 0).
 std::vector<OptionSetting> configurationSettings(int global_index);
+
+// After the formula is loaded into s (configured as global_index): the seeded initial scores,
+// phases and walker seed of the configuration (nothing for index 0).
+void diversifyConfiguration(Solver& s, int global_index);
 
 // Whether the configuration decides variables true first: the initial polarity of the
 // variables the loader creates (the solvers' default decides false first).

@@ -17,6 +17,7 @@ void LocalSolvers::load(const FlatFormula& f)
 {
     portfolio.reset(new Portfolio(f.vars, f.lits));
     portfolio->setThreads(n_threads, first_global);
+    if (proof != nullptr) portfolio->setProof(proof);
     const bool speaks = first_global == 0;
     const int verb = verbosity;
     portfolio->prepare = [speaks, verb](Solver& s, int local) {

@@ -16,6 +16,7 @@ namespace Ostrel {
 
 struct FlatFormula;
 class Portfolio;
+class Proof;
 
 class LocalSolvers {
 public:
@@ -24,6 +25,11 @@ public:
     // that prints (with 'verbosity'). The formula must outlive the object.
     LocalSolvers(int threads, int first_global, int verbosity);
     ~LocalSolvers();
+
+    // Before load(): the solvers write their LRAT steps to this writer (opened, nothing
+    // written yet), and the clauses between processes carry their proof ids.
+    void setProof(Proof* writer) { proof = writer; }
+    bool carriesIds() const { return proof != nullptr; }
 
     void load(const FlatFormula& f);
     // The first local solver, loaded: the problem statistics.
@@ -66,6 +72,7 @@ private:
     int first_global;
     int verbosity;
     std::unique_ptr<Portfolio> portfolio;
+    Proof* proof = nullptr;
 };
 
 }  // namespace Ostrel

@@ -147,12 +147,15 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
 
     // Own clauses enter the set first, so that the same clause found elsewhere is not taken in.
     incoming.clear();
+    const int ids = local.carriesIds() ? 2 : 0;  // an LRAT proof id after the LBD
     for (int k = 0; k < processes; k++) {
         int r = (rank + k) % processes;
         const int32_t* p = all.data() + offsets[r];
         const int32_t* end = p + counts[r];
         while (p < end) {
             const int32_t* record = p++;  // the LBD, then the literals up to 0
+            if (end - p < ids) break;
+            p += ids;
             const int32_t* c = p;
             while (p < end && *p != 0) p++;
             size_t n = (size_t)(p - c);

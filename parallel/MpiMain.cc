@@ -33,6 +33,7 @@
 #include "parallel/LocalSolvers.h"
 #include "parallel/MpiExchange.h"
 #include "parallel/MpiFormula.h"
+#include "parallel/MpiProof.h"
 #include "utils/InputSource.h"
 #include "utils/Options.h"
 #include "utils/System.h"
@@ -185,7 +186,7 @@ class MpiSolve : public SolveHook {
 public:
     MpiSolve(const ProgramOptions& o, int rank, int processes, std::vector<int> bindings)
         : rank_(rank), processes_(processes), threads_(opt_threads), first_global_(rank * threads_), verbosity_(o.verbosity),
-          bindings_(std::move(bindings))
+          bindings_(std::move(bindings)), options_(o)
     {
     }
 
@@ -207,6 +208,11 @@ public:
         if (!local_) {
             // The solvers load the clauses in their own threads: the formula stays until the end.
             local_.reset(new LocalSolvers(threads_, first_global_, rank_ == 0 ? verbosity_ : 0));
+            if (options_.proof_path != nullptr) {
+                uint64_t inputs = (uint64_t)std::count(formula_.lits.begin(), formula_.lits.end(), 0);
+                if (!proof_.open(options_.proof_path, options_.proof_lrat, !options_.proof_text, inputs, rank_, processes_)) leave(1);
+                local_->setProof(proof_.writer());
+            }
             local_->load(formula_);
             local_solvers = local_.get();
         }
@@ -218,7 +224,9 @@ public:
     bool simplify() override
     {
         if (stop_early) local_->interrupt();
-        return local_->simplify();
+        if (local_->simplify()) return true;
+        if (options_.proof_path != nullptr && !proof_.finishAlone(true, verbosity_)) leave(1);
+        return false;
     }
 
     void fitMemory(uint64_t limit) override
@@ -264,7 +272,9 @@ public:
 private:
     const int rank_, processes_, threads_, first_global_, verbosity_;
     const std::vector<int> bindings_;
+    const ProgramOptions options_;
     FlatFormula formula_;
+    MpiProof proof_;
     std::unique_ptr<LocalSolvers> local_;
     // The answer on rank 0, and the sharing volume of all processes.
     AnswerRecord win_;
@@ -350,6 +360,7 @@ lbool MpiSolve::solve()
     bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;
     winner_ = answered ? outcome.winner : 0;
     answerToRankZero(rank, winner_, answered ? outcome.state : Stopped, local, first_global_, win_, model_);
+    if (options_.proof_path != nullptr && !proof_.finish(outcome.state == AnsweredUnsat, outcome.winner, verbosity_)) leave(1);
 
     if (outcome.state == OutOfMemory) throw OutOfMemoryException();
     return outcome.state == AnsweredSat ? l_True : outcome.state == AnsweredUnsat ? l_False : l_Undef;
@@ -364,7 +375,9 @@ public:
         return "USAGE: mpirun -np <processes> %s [options] <input-file> <result-output-file>\n\n  where input may be either in "
                "plain or gzipped DIMACS.\n";
     }
+    // The proof is written by the processes' own writers (MpiProof.h), not by the driver's.
     bool writesProofs() const override { return false; }
+    bool offersProofs() const override { return true; }
     void addOptions() override
     {
         addExtensionCategory("PARALLEL");
@@ -378,12 +391,8 @@ public:
     }
     std::unique_ptr<SolveHook> solver(const ProgramOptions& o) override
     {
-        if (o.proof_path != nullptr) {
-            printf("c ERROR! brivane-mpi writes no proof (-proof): proofs across processes are not supported; run brivane for one.\n");
-            leave(1);
-        }
         if (o.check_proof) {
-            printf("c ERROR! brivane-mpi checks no proof (-check-proof): proofs across processes are not supported; run brivane for one.\n");
+            printf("c ERROR! brivane-mpi checks no proof (-check-proof): run brivane for a proof checked while it is made.\n");
             leave(1);
         }
         // Before any solver thread starts (they inherit the mask).

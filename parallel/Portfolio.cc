@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "core/Proof.h"
 #include "parallel/ClauseImport.h"
 #include "parallel/Configurations.h"
+#include "parallel/SharedFormula.h"
 #include "parallel/SharedProof.h"
 
 namespace Ostrel {
@@ -96,6 +98,12 @@ Portfolio::Portfolio(int vars, const std::vector<int32_t>& clauses)
     for (int i = 0; i < kMaxThreads; i++) live_[i].store(nullptr);
 }
 
+Portfolio::Portfolio(int vars, std::vector<int32_t>&& clauses)
+    : vars_(vars), owned_(std::move(clauses)), clauses_(owned_), live_(new std::atomic<Solver*>[kMaxThreads])
+{
+    for (int i = 0; i < kMaxThreads; i++) live_[i].store(nullptr);
+}
+
 Portfolio::~Portfolio()
 {
     interrupt();
@@ -119,24 +127,26 @@ void Portfolio::configure(Solver& s, int local)
     if (prepare) prepare(s, local);
     applyConfiguration(s, first_index_ + local);
     if (writer_ != nullptr) s.setProof(views_[local].get());
+    // A simplification would have to see every occurrence, the shared ones included.
+    if (sharing_ && local > 0) {
+        s.setOption(OptionId::preprocess, 0);
+        s.setOption(OptionId::inprocess, 0);
+    }
 }
 
-// The same clauses in the same order for every solver (the proof views count input ids so).
+// The same clauses in the same order for every solver (the proof views count input ids so);
+// a solver that shares the binary clauses skips those the shared lists hold.
 void Portfolio::load(Solver& s, int local)
 {
     const bool polarity = !configurationPositive(first_index_ + local);
     while (s.nVars() < vars_) s.newVar(polarity, true);
-    vec<Lit> lits;
-    s.setBulkLoad(true);
-    for (int32_t x : clauses_) {
-        if (x != 0) {
-            lits.push(mkLit(x > 0 ? x - 1 : -x - 1, x < 0));
-            continue;
-        }
-        s.addClause_(lits);
-        lits.clear();
-    }
-    s.setBulkLoad(false);
+    if (local > 0 && sharing_) {
+        loadFormula(s, *load_from_, shared_bins_.get());
+        for (Var v = 0; v < (Var)removed_.size(); v++)
+            if (removed_[v]) s.setDecisionVar(v, false);
+    } else
+        loadFormula(s, clauses_, nullptr);
+    diversifyConfiguration(s, first_index_ + local);
 }
 
 Solver& Portfolio::first()
@@ -155,6 +165,7 @@ Solver& Portfolio::first()
     load(*solvers_[0], 0);
     uint64_t after = addressSpace();
     solver_bytes_ = after > before ? after - before : 0;
+    loaded();
     return *solvers_[0];
 }
 
@@ -184,6 +195,34 @@ int Portfolio::fitThreads(uint64_t limit)
     }
     if (fit < threads_) threads_ = fit;
     return threads_;
+}
+
+// Called by each solver once loaded: the last frees the clauses the portfolio owns.
+void Portfolio::loaded()
+{
+    if (loaded_.fetch_add(1) + 1 != threads_) return;
+    std::vector<int32_t>().swap(owned_);
+    std::vector<int32_t>().swap(simplified_clauses_);
+}
+
+// Before the threads start: the simplification of solver 0 (when it preprocesses), the formula
+// solvers 1.. load, its binary clauses shared. False: the simplification found the formula
+// unsatisfiable (solver 0 then answers alone).
+bool Portfolio::shareFormula()
+{
+    Solver& s0 = *solvers_[0];
+    load_from_ = &clauses_;
+    if (s0.preprocess && !s0.simp_done) {
+        if (!s0.simplifyBeforeSearch()) return false;
+        exportFormula(s0, simplified_clauses_);
+        removed_.assign(s0.nVars(), 0);
+        for (Var v = 0; v < s0.var_removed.size() && v < s0.nVars(); v++) removed_[v] = s0.var_removed[v];
+        load_from_ = &simplified_clauses_;
+        simplified_ = true;
+    }
+    shared_bins_ = buildSharedBinaries(vars_, *load_from_);
+    sharing_ = true;
+    return true;
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -216,6 +255,7 @@ void Portfolio::run(int local)
             solvers_[local].reset(s);
             configure(*s, local);
             load(*s, local);
+            loaded();
         }
         Solver& s = *solvers_[local];
         w.solver = &s;
@@ -259,6 +299,7 @@ void Portfolio::finish(int local, lbool result, bool oom)
 lbool Portfolio::solve()
 {
     first();
+    if (share_formula_ && writer_ == nullptr && threads_ > 1 && !shareFormula()) threads_ = 1;
     solvers_.resize(threads_);
     while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
     if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);
@@ -287,6 +328,14 @@ lbool Portfolio::solve()
     interrupt();
     for (int i = 0; i < started; i++) workers_[i]->thread.join();
     started_ = started;
+    // A model of the simplified formula gets the values of the removed variables.
+    if (simplified_ && result_ == l_True && winner_ > 0) {
+        Solver& s0 = *solvers_[0];
+        vec<lbool>& model = solvers_[winner_]->model;
+        model.copyTo(s0.model);
+        s0.extendModel();
+        s0.model.copyTo(model);
+    }
     return out_of_memory_ ? l_Undef : result_;
 }
 

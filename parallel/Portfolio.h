@@ -1,5 +1,5 @@
 // A portfolio of solvers in threads of one process: the formula is given once, N solvers load
-// it (each its own copy and clause arena), each runs its configuration (Configurations.h) in
+// it (each its own clause arena; solvers 1.. share one copy of the binary clauses), each runs its configuration (Configurations.h) in
 // its own std::thread, they share learnt clauses (ClauseExchange.h), and the first answer
 // wins: the others are stopped through their interrupt flags and joined.
 //
@@ -39,12 +39,15 @@ namespace Ostrel {
 
 class SharedProof;
 class Proof;
+struct SharedBinaries;
 
 class Portfolio {
 public:
     static const int kMaxThreads = 1024;
 
     Portfolio(int vars, const std::vector<int32_t>& clauses);
+    // The same, owning the clauses: they are freed once every solver has loaded them.
+    Portfolio(int vars, std::vector<int32_t>&& clauses);
     ~Portfolio();
     Portfolio(const Portfolio&) = delete;
     Portfolio& operator=(const Portfolio&) = delete;
@@ -54,6 +57,16 @@ public:
     void setThreads(int threads, int first_global_index = 0);
     // Before first() / solve(): one proof for all solvers (opened, nothing written yet).
     void setProof(Proof* writer);
+    // Before solve(): whether the solvers share one formula (the default, unless a proof is
+    // written). Then solver 0, when its configuration preprocesses, simplifies the formula
+    // once before the other threads start; solvers 1.. load that simplified formula, share
+    // its binary clauses (one read-only copy, SharedBinaries.h) and do not simplify
+    // (preprocess and inprocess are off for them); a model found by one of them is extended
+    // back through solver 0's record of the simplification. Solver 0 runs the command line as
+    // given. Otherwise every solver loads and simplifies the whole formula itself.
+    void setShareFormula(bool share) { share_formula_ = share; }
+    // The shared binary clauses (null when they are not shared), once solve() has started.
+    const SharedBinaries* sharedBinaries() const { return shared_bins_.get(); }
     // Called for every solver first (the program copies its command line and sets the
     // verbosity here), then its configuration is applied and the formula loaded; in the thread
     // that will run it (solver 0: in the caller of first()).
@@ -92,8 +105,20 @@ private:
     void run(int local);
     void finish(int local, lbool result, bool oom);
 
+    void loaded();
+    bool shareFormula();
+
     const int vars_;
+    std::vector<int32_t> owned_;
     const std::vector<int32_t>& clauses_;
+    bool share_formula_ = true;
+    bool sharing_ = false;      // solve() decided that the formula is shared
+    bool simplified_ = false;   // and solver 0 simplified it first
+    std::vector<int32_t> simplified_clauses_;
+    std::vector<char> removed_;  // the variables solver 0's simplification removed
+    const std::vector<int32_t>* load_from_ = nullptr;  // what solvers 1.. load
+    std::unique_ptr<SharedBinaries> shared_bins_;
+    std::atomic<int> loaded_{0};
     int threads_ = 1;
     int first_index_ = 0;
     Proof* writer_ = nullptr;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 #include "core/Dimacs.h"
 #include "core/Solver.h"
@@ -33,7 +35,7 @@ public:
     Solver& first() override
     {
         if (!portfolio_) {
-            portfolio_.reset(new Portfolio(formula_.vars, formula_.lits));
+            portfolio_.reset(new Portfolio(formula_.vars, std::move(formula_.lits)));
             portfolio_->setThreads(threads_, 0);
             portfolio_->setProof(proof_);
             const int verbosity = verbosity_;
@@ -61,6 +63,10 @@ public:
 
     lbool solve() override
     {
+        // More threads than cores is allowed (they share the cores); the run says so.
+        const unsigned cores = std::thread::hardware_concurrency();
+        if (verbosity_ > 0 && cores > 0 && (unsigned)portfolio_->threads() > cores)
+            printf("c portfolio: %d threads on %u cores (the threads share the cores)\n", portfolio_->threads(), cores);
         lbool ret = portfolio_->solve();
         if (portfolio_->outOfMemory()) {
             running_.store(nullptr);

@@ -2,7 +2,8 @@
 // clauses and answers cross the network path: answers and models with 2, 4 and 8 processes of
 // 1 and 2 threads, an answer coming from a process other than rank 0, the widening of the
 // launcher's default CPU binding, the input on standard input and compressed, bad input, a
-// refused proof, a stop by signal or CPU limit, and a process killed in the middle of the search.
+// refused proof check, proofs combined from the parts of all processes, a stop by signal or CPU
+// limit, and a process killed in the middle of the search.
 
 // GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -15,6 +16,7 @@
 #include <sched.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -32,9 +34,13 @@
 #include <vector>
 
 #include "support/cnf_check.h"
+#include "support/proof_check.h"
 #include "support/process.h"
 #include "support/transcript.h"
 
+#ifndef BRIVANE_PROOF_COMBINE_EXE
+#define BRIVANE_PROOF_COMBINE_EXE ""
+#endif
 #ifndef BRIVANE_MPI_EXE
 #define BRIVANE_MPI_EXE ""
 #define MPIEXEC ""
@@ -344,8 +350,8 @@ TEST(MpiProgram, CompressedStandardInputAndCompetitionLines)
     EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << r.out;
 }
 
-// A bad input gives rank 0 the program's message and status, and ends every process; proofs
-// are refused.
+// A bad input gives rank 0 the program's message and status, and ends every process; so do a
+// proof checked while it is written (not available here) and a proof file that cannot be made.
 struct ErrorCase {
     const char* name;
     std::vector<std::string> args;  // "@" stands for a file holding 'contents'
@@ -378,7 +384,7 @@ TEST_P(MpiErrors, EveryProcessEndsWithTheProgramsStatus)
     EXPECT_NE((c.err ? r.err : r.out).find(c.message), std::string::npos) << r.out << r.err;
     EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
     // The same message and status as the program without MPI, where it has one.
-    if (std::string(c.name) != "proof") {
+    if (std::string(c.name) == "syntax" || std::string(c.name) == "missing") {
         RunResult plain = runBrivane(args);
         EXPECT_EQ(plain.status, r.status);
         EXPECT_EQ(plain.out, r.out);
@@ -389,8 +395,11 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiErrors,
                          ::testing::Values(ErrorCase{"syntax", {"@"}, "p cnf 2 1\n1 x 0\n", 3, "PARSE ERROR!", true},
                                            ErrorCase{"missing", {"/nonexistent/f.cnf"}, "", 1,
                                                      "c ERROR! Could not open file: /nonexistent/f.cnf\n", false},
-                                           ErrorCase{"proof", {"-proof=/dev/null", "@"}, "p cnf 1 1\n1 0\n", 1,
-                                                     "c ERROR! brivane-mpi writes no proof", false}),
+                                           ErrorCase{"check_proof", {"-check-proof", "@"}, "p cnf 1 1\n1 0\n", 1,
+                                                     "c ERROR! brivane-mpi checks no proof", false},
+                                           ErrorCase{"proof_path", {"-lrat", "-proof=/nonexistent/p.lrat", "@"},
+                                                     "p cnf 1 1\n1 0\n", 1,
+                                                     "c ERROR! Could not open proof file: /nonexistent/p.lrat\n", false}),
                          [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
 // SIGINT (Ctrl-C) or SIGTERM to mpirun, and the CPU limit, end the search with s UNKNOWN on
@@ -449,4 +458,179 @@ TEST(MpiProgram, KilledProcessEndsTheJobWithoutAnswer)
     std::string res = readFile(dir.file("res"));
     EXPECT_TRUE(res.empty()) << res;
     for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
+}
+
+//-------------------------------------------------------------------------------------------------
+// Proofs: the parts of all processes combined by rank 0 into one proof, which the tests' own
+// checker accepts; none for any other outcome, and no part left behind in the temporary
+// directory (TMPDIR, set to the test's directory).
+
+struct ProofCase {
+    const char* formula;
+    int processes, threads;
+    int form;  // index into prooftest::kForms
+    bool idle_rank0;  // the answer must come from another process
+};
+
+void PrintTo(const ProofCase& c, std::ostream* os)
+{
+    *os << c.formula << " np " << c.processes << " threads " << c.threads << " " << prooftest::kForms[c.form].name;
+}
+
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The files in a directory, '.' and '..' left out.
+std::vector<std::string> filesIn(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> proofArgs(const prooftest::Form& form, const std::string& path)
+{
+    std::vector<std::string> args = {"-proof=" + path};
+    if (form.lrat) args.push_back("-lrat");
+    if (!form.binary) args.push_back("-proof-text");
+    return args;
+}
+
+class MpiProofs : public ::testing::TestWithParam<ProofCase> {};
+
+TEST_P(MpiProofs, CombinedProofIsAccepted)
+{
+    SKIP_WITHOUT_MPI();
+    const ProofCase& c = GetParam();
+    const prooftest::Form& form = prooftest::kForms[c.form];
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/" + c.formula;
+    std::vector<std::string> args = proofArgs(form, dir.file("proof"));
+    args.insert(args.end(), {"-threads=" + std::to_string(c.threads), cnf, dir.file("res")});
+    std::vector<std::string> launcher = {"-x", "TMPDIR=" + dir.path()};
+    if (c.idle_rank0) launcher.insert(launcher.end(), {"-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"});
+    RunResult r = runProgram(mpiCommand(c.processes, args, launcher), "", "", 300);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.status, 20) << r.out << r.err;
+    EXPECT_NE(r.out.find("\ns {UNSATISFIABLE}\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc proof: [0-9]+ parts? of [0-9]+ bytes \\([0-9]+ clauses\\), combined [0-9]+ "
+                                                    "clauses \\(from [1-9][0-9]*\\) in [0-9]+ bytes, [0-9.]+ s \\([0-9.]+ s CPU\\)\n")))
+        << r.out;
+    if (c.idle_rank0) {
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc answered by process [1-9]"))) << r.out;
+    }
+    prooftest::Verdict v = prooftest::check(readFile(cnf), readFile(dir.file("proof")), form);
+    EXPECT_TRUE(v.valid) << v.error;
+    EXPECT_TRUE(v.refutes);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"proof", "res"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MpiProofs,
+                         ::testing::Values(ProofCase{"ph6.cnf", 2, 1, 2, false}, ProofCase{"add64.cnf", 2, 2, 2, false},
+                                           ProofCase{"prime65537.cnf", 4, 1, 2, false},
+                                           ProofCase{"add128.cnf", 4, 2, 2, false},
+                                           ProofCase{"add32.cnf", 4, 2, 3, false}, ProofCase{"ph5.cnf", 2, 2, 0, false},
+                                           ProofCase{"add16.cnf", 4, 1, 1, false}, ProofCase{"false.cnf", 2, 1, 2, false},
+                                           ProofCase{"add32.cnf", 8, 1, 2, false},
+                                           ProofCase{"prime65537.cnf", 3, 2, 2, true}),
+                         [](const ::testing::TestParamInfo<ProofCase>& i) {
+                             std::string f = i.param.formula;
+                             f = f.substr(0, f.find('.'));
+                             std::string form = prooftest::kForms[i.param.form].name;
+                             for (char& ch : form)
+                                 if (!isalnum((unsigned char)ch)) ch = '_';
+                             return f + "_np" + std::to_string(i.param.processes) + "_t" + std::to_string(i.param.threads) + "_" +
+                                    form + (i.param.idle_rank0 ? "_elsewhere" : "");
+                         });
+
+// With -proof-parts the parts stay in the directory named; the separate command combines them
+// into a proof as good as rank 0's.
+TEST(MpiProgram, PartsInASharedDirectoryCombineOnTheirOwn)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/prime65537.cnf";
+    std::string parts = dir.file("parts");
+    ASSERT_EQ(mkdir(parts.c_str(), 0777), 0);
+    RunResult r = runProgram(
+        mpiCommand(3, {"-lrat", "-proof=" + dir.file("p.lrat"), "-proof-parts=" + parts, "-threads=2", cnf, dir.file("res")}), "",
+        "", 120);
+    ASSERT_EQ(r.status, 20) << r.out << r.err;
+    ASSERT_EQ(filesIn(parts), (std::vector<std::string>{"p.lrat.part0", "p.lrat.part1", "p.lrat.part2"}));
+    prooftest::Verdict v = prooftest::checkLrat(readFile(cnf), readFile(dir.file("p.lrat")), true);
+    EXPECT_TRUE(v.valid && v.refutes) << v.error;
+
+    RunResult again = runProgram({BRIVANE_PROOF_COMBINE_EXE, "-lrat", "-proof-text", cnf, dir.file("again.lrat"),
+                                  parts + "/p.lrat.part2", parts + "/p.lrat.part0", parts + "/p.lrat.part1"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    v = prooftest::checkLrat(readFile(cnf), readFile(dir.file("again.lrat")), false);
+    EXPECT_TRUE(v.valid && v.refutes) << v.error;
+    // Without the part of the answering process's partners the combination fails, and writes nothing.
+    RunResult cut = runProgram({BRIVANE_PROOF_COMBINE_EXE, "-lrat", cnf, dir.file("cut.lrat"), parts + "/p.lrat.part1"});
+    if (cut.status != 0) {
+        EXPECT_FALSE(fileExists(dir.file("cut.lrat")));
+        EXPECT_FALSE(fileExists(dir.file("cut.lrat.partial")));
+    } else {
+        v = prooftest::checkLrat(readFile(cnf), readFile(dir.file("cut.lrat")), true);
+        EXPECT_TRUE(v.valid && v.refutes) << v.error;
+    }
+}
+
+// A satisfiable answer, a stop and a killed process leave no proof file (nor a part).
+TEST(MpiProgram, NoProofWithoutARefutation)
+{
+    SKIP_WITHOUT_MPI();
+    {
+        TempDir dir;
+        std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/prime1849.cnf";
+        RunResult r = runProgram(mpiCommand(2, {"-lrat", "-proof=" + dir.file("proof"), cnf, dir.file("res")},
+                                            {"-x", "TMPDIR=" + dir.path()}),
+                                 "", "", 120);
+        EXPECT_EQ(r.status, 10) << r.out << r.err;
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"res"}));
+    }
+    for (bool kill_one : {false, true}) {
+        SCOPED_TRACE(kill_one ? "killed" : "interrupted");
+        TempDir dir;
+        writeFile(dir.file("proof"), "an earlier run's proof");
+        HardRun run(dir, 2, {"-lrat", "-proof=" + dir.file("proof"), "-threads=2"}, {"-x", "TMPDIR=" + dir.path()});
+        ASSERT_TRUE(run.started) << run.child->outputSoFar();
+        ASSERT_EQ(run.ranks.size(), 2u);
+        if (kill_one) {
+            for (auto& p : run.ranks)
+                if (p.second == 1) kill(p.first, SIGKILL);
+        } else
+            run.child->sendSignal(SIGINT);
+        RunResult r = run.child->wait(60);
+        ASSERT_FALSE(r.timed_out);
+        for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
+        EXPECT_FALSE(fileExists(dir.file("proof")));
+        for (const std::string& f : filesIn(dir.path())) {
+            if (f.find("part") == std::string::npos) continue;
+            // A killed process's part may stay; it is no proof (its steps are additions of one
+            // process) and it never holds the empty clause of a stopped search.
+            std::vector<prooftest::Step> steps;
+            ASSERT_TRUE(prooftest::parseProof(readFile(dir.file(f)), true, true, steps, nullptr)) << f;
+            for (const auto& s : steps) EXPECT_FALSE(!s.deletion && s.lits.empty()) << f;
+        }
+    }
+}
+
+// A proof to a device is written into it, not put in its place.
+TEST(MpiProgram, ProofToADeviceLeavesTheDevice)
+{
+    SKIP_WITHOUT_MPI();
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/ph5.cnf";
+    RunResult r = runProgram(mpiCommand(2, {"-lrat", "-proof=/dev/null", cnf, dir.file("res")}), "", "", 300);
+    EXPECT_EQ(r.status, 20) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nc proof: "), std::string::npos) << r.out;
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_NE(access("/dev/null.partial", F_OK), 0);
 }

@@ -20,8 +20,11 @@
 #include "parallel/ClauseExchange.h"
 #include "parallel/Configurations.h"
 #include "parallel/Portfolio.h"
+#include "parallel/SharedFormula.h"
 #include "support/cnf_check.h"
+#include "support/brute_force.h"
 #include "support/process.h"
+#include "support/random_cnf.h"
 
 using namespace Ostrel;
 
@@ -171,8 +174,23 @@ TEST(ClauseExchange, ExternalClausesReachEveryThreadCleaned)
     x.collectForExport(out, 100);
     EXPECT_TRUE(out.empty()) << "clauses from outside were sent out again";
 
+    // With a proof the LBD is followed by the id's two halves, which the importer gets; a
+    // clause without an id is refused, and the id goes out with the clause again.
     ClauseExchange with_proof(2, 10, true);
-    EXPECT_EQ(with_proof.importExternal(buf.data(), buf.size()), 0u);
+    with_proof.enableOuterExchange(4);
+    std::vector<int32_t> ids = {2, 77, 1, 3, -4, 0, 1, 0, 0, 5, 0};
+    EXPECT_EQ(with_proof.importExternal(ids.data(), ids.size()), 1u);
+    std::vector<int32_t> got;
+    with_proof.exchange(0, 10, got);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[2], 77);
+    EXPECT_EQ(got[3], 1);
+    EXPECT_EQ(clausesOf(got), (std::vector<std::vector<int>>{{-4, 3}}));
+    std::vector<int32_t> mine;
+    put(with_proof, 1, {2, -6}, 1, ((uint64_t)5 << 32) + 9);
+    with_proof.exchange(1, 20, got);
+    with_proof.collectForExport(mine, 100);
+    EXPECT_EQ(mine, (std::vector<int32_t>{1, 9, 5, 2, -6, 0}));
 }
 
 TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
@@ -197,6 +215,135 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "two configurations share a name";
 }
 
+namespace {
+
+// The first learnt clauses of configuration global_index (or of a solver with no
+// configuration at all when global_index < 0) on cnf, loaded as the portfolio loads it.
+std::vector<std::vector<int>> firstLearnts(const testcnf::Cnf& cnf, int global_index, int conflicts)
+{
+    Solver s;
+    if (global_index >= 0) applyConfiguration(s, global_index);
+    const bool polarity = global_index < 0 || !configurationPositive(global_index);
+    while (s.nVars() < cnf.vars) s.newVar(polarity, true);
+    for (const testcnf::Clause& c : cnf.clauses) {
+        vec<Lit> ps;
+        for (int l : c) ps.push(mkLit(std::abs(l) - 1, l < 0));
+        s.addClause_(ps);
+    }
+    if (global_index >= 0) diversifyConfiguration(s, global_index);
+    std::vector<std::vector<int>> learnts;
+    s.learnt_data = &learnts;
+    s.learnt_cb = [](void* data, const vec<Lit>& c) {
+        std::vector<int> d;
+        for (int i = 0; i < c.size(); i++) d.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
+        ((std::vector<std::vector<int>>*)data)->push_back(d);
+    };
+    s.conflict_budget = conflicts;
+    vec<Lit> none;
+    EXPECT_EQ(s.solveLimited(none), l_Undef) << global_index;
+    return learnts;
+}
+
+}  // namespace
+
+// Index 0 searches exactly as a solver with no configuration; every other index, the repeats
+// of the table's entries with their own seeds included, learns other clauses within its
+// first conflicts than every other index.
+TEST(Configurations, EveryIndexSearchesDifferentlyFromTheFirstConflicts)
+{
+    testcnf::Rng rng(31);
+    testcnf::Cnf cnf = testcnf::randomKSat(rng, 250, 1065, 3);
+    const int conflicts = 40;
+    EXPECT_EQ(firstLearnts(cnf, 0, conflicts), firstLearnts(cnf, -1, conflicts));
+    const int n = 3 * configurationCount();
+    std::vector<std::vector<std::vector<int>>> runs;
+    for (int i = 0; i < n; i++) runs.push_back(firstLearnts(cnf, i, conflicts));
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) EXPECT_NE(runs[i], runs[j]) << "indexes " << i << " and " << j << " search alike";
+}
+
+//-------------------------------------------------------------------------------------------------
+// A solver that propagates shared binary clauses.
+
+namespace {
+
+std::vector<int32_t> flatten(const testcnf::Cnf& f)
+{
+    std::vector<int32_t> flat;
+    for (const testcnf::Clause& c : f.clauses) {
+        flat.insert(flat.end(), c.begin(), c.end());
+        flat.push_back(0);
+    }
+    return flat;
+}
+
+// Solves f with its binary clauses shared (when it has any); the model is checked here.
+lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
+{
+    std::vector<int32_t> flat = flatten(f);
+    std::unique_ptr<SharedBinaries> sb = buildSharedBinaries(f.vars, flat);
+    Solver s;
+    if (extensions)
+        for (const char* name : {"walk", "rephase", "target"}) s.setOption(name, 1);
+    while (s.nVars() < f.vars) s.newVar(true, true);
+    loadFormula(s, flat, sb.get());
+    if (sb != nullptr) {
+        uint64_t bins = 0;
+        for (const testcnf::Clause& c : f.clauses) bins += c.size() == 2 && c[0] != c[1] && c[0] != -c[1];
+        EXPECT_EQ(sb->clauses(), bins) << what;
+        EXPECT_EQ(s.nClauses() + (int)bins <= (int)f.clauses.size(), true) << what;
+    }
+    vec<Lit> none;
+    lbool r = s.simplify() ? s.solveLimited(none) : l_False;
+    if (r == l_True) {
+        std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
+        EXPECT_TRUE(modelSatisfies(clauses, s.model)) << what;
+    }
+    return r;
+}
+
+}  // namespace
+
+// Small formulas with repeated and complementary literals, units and empty clauses, against
+// brute force.
+TEST(SharedBinaries, SmallFormulasAgreeWithBruteForce)
+{
+    for (int i = 0; i < 400; i++) {
+        testcnf::Rng rng(0x5b000000 + (uint64_t)i);
+        testcnf::Cnf f = testcnf::randomSmallCnf(rng);
+        const std::string what = "formula " + std::to_string(i);
+        lbool r = solveSharing(f, i % 2 == 1, what);
+        ASSERT_EQ(r == l_True, testcnf::bruteForceSatisfiable(f)) << what;
+    }
+}
+
+// Searches long enough for learnt-clause reductions and garbage collections (which move the
+// reason records): pigeonhole formulas are mostly binary and unsatisfiable; mixtures of random
+// binary and ternary clauses near the threshold get the answer of a solver that stores every
+// clause itself.
+TEST(SharedBinaries, LongSearchesKeepTheirAnswers)
+{
+    EXPECT_EQ(solveSharing(testcnf::pigeonhole(11, 10), false, "ph 11 10"), l_False);
+    EXPECT_EQ(solveSharing(testcnf::pigeonhole(9, 8), true, "ph 9 8 extended"), l_False);
+    int answers[2] = {0, 0};
+    for (int seed = 1; seed <= 12; seed++) {
+        testcnf::Rng rng(0x31000 + seed);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 250, 930, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 250, 12 * seed, 2);
+        f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        const std::string what = "mixture " + std::to_string(seed);
+        lbool r = solveSharing(f, seed % 2 == 0, what);
+        Solver plain;
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(plain, flatten(f), nullptr);
+        vec<Lit> none;
+        EXPECT_EQ(r, plain.simplify() ? plain.solveLimited(none) : l_False) << what;
+        answers[r == l_True]++;
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
+}
+
 //-------------------------------------------------------------------------------------------------
 // The portfolio in this process.
 
@@ -218,7 +365,9 @@ std::vector<int32_t> readFormula(const std::string& path, int& vars)
 
 }  // namespace
 
-TEST(Portfolio, AnswersTheBundledFormulas)
+// The bundled formulas with 2 to 5 threads. With -extended solver 0 simplifies the formula
+// before the others start and every model is extended back to the clauses as written.
+void answerBundled(bool extended)
 {
     std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
     std::regex row(R"((\S+)\s+(SAT|UNSAT))");
@@ -234,15 +383,20 @@ TEST(Portfolio, AnswersTheBundledFormulas)
         Portfolio p(vars, clauses);
         const int threads = 2 + k++ % 4;
         p.setThreads(threads, 0);
+        if (extended) p.prepare = [](Solver& s, int) { s.setOption("extended", 1); };
         lbool r = p.solve();
         ASSERT_EQ(r == l_True ? "SAT" : r == l_False ? "UNSAT" : "UNKNOWN", (*it)[2].str()) << name;
         ASSERT_GE(p.winnerLocal(), 0) << name;
         ASSERT_LT(p.winnerLocal(), threads) << name;
         if (r == l_True) {
-            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name;
+            EXPECT_TRUE(modelSatisfies(readCnfClauses(path), p.winner().model)) << name << " thread " << p.winnerLocal();
         }
     }
 }
+
+TEST(Portfolio, AnswersTheBundledFormulas) { answerBundled(false); }
+
+TEST(Portfolio, AnswersTheBundledFormulasSimplifiedOnce) { answerBundled(true); }
 
 // An interrupt from another thread, raised once the search runs (solver 0 polls its terminate
 // callback, which announces it), stops every solver; one raised before solve() stops it at once.

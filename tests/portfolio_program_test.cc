@@ -12,6 +12,7 @@
 #include <csignal>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/brute_force.h"
@@ -97,6 +98,24 @@ TEST(PortfolioProgram, BundledFormulasAnswerAsRecorded)
         const std::string res = dir.file("res");
         RunResult r = runProgram({BRIVANE_EXE, "-threads=" + std::to_string(threads), dataPath(row.first), res});
         expectAnswer(r, dataPath(row.first), res, row.second == "SAT", row.first + " -threads=" + std::to_string(threads));
+    }
+}
+
+// More threads than the machine has cores run (with -extended in every thread), and a comment
+// line says so.
+TEST(PortfolioProgram, MoreThreadsThanCoresRunAndSaySo)
+{
+    TempDir dir;
+    const unsigned cores = std::thread::hardware_concurrency();
+    ASSERT_GT(cores, 0u);
+    const std::string threads = std::to_string(cores + 1);
+    for (const auto& row : bundled()) {
+        if (row.first != "splr-uf100-010.cnf" && row.first != "ph6.cnf") continue;
+        const std::string res = dir.file("res");
+        RunResult r = runProgram({BRIVANE_EXE, "-extended", "-threads=" + threads, dataPath(row.first), res});
+        expectAnswer(r, dataPath(row.first), res, row.second == "SAT", row.first + " -threads=" + threads);
+        EXPECT_NE(r.out.find("\nc portfolio: " + threads + " threads on " + std::to_string(cores) + " cores"), std::string::npos)
+            << r.out;
     }
 }
 

@@ -1,0 +1,43 @@
+// Seeded diversity for the solvers of a portfolio: tiny random initial scores for all three
+// branching heuristics (so that the one that is active, distance first, then CHB or VSIDS,
+// breaks its ties between unbumped variables differently for every seed), optionally random
+// initial phases, and the walker's own random stream. The scores stay far below the first bump,
+// so they only order what the search has not yet ranked.
+#include "core/Solver.h"
+
+namespace Ostrel {
+
+namespace {
+
+uint64_t mix(uint64_t& x)
+{
+    x += 0x9E3779B97F4A7C15ULL;
+    uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// In [0, 1).
+double unit(uint64_t& x) { return (double)(mix(x) >> 11) * (1.0 / 9007199254740992.0); }
+
+}  // namespace
+
+void Solver::diversify(uint64_t seed, bool random_phases)
+{
+    uint64_t x = seed;
+    const int n = nVars();
+    for (Var v = 0; v < n; v++) {
+        activity_VSIDS[v] = unit(x) * 1e-5;
+        activity_CHB[v] = unit(x) * 1e-5;
+        activity_distance[v] = unit(x) * 1e-5;
+        if (random_phases) polarity[v] = (char)(mix(x) & 1);
+    }
+    // Every distance activity is now non-zero: rescales go over all of them.
+    dist_dense = true;
+    dist_live.clear();
+    walk_rng = mix(x) | 1;
+    rebuildOrderHeap();
+}
+
+}  // namespace Ostrel

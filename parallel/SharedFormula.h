@@ -1,0 +1,30 @@
+// The formula as the portfolio's solvers hold it: the flat clauses (DIMACS literals, each
+// clause ended by 0) loaded into a solver, the binary clauses of two distinct variables either
+// stored in its own arena or left to one shared copy (core/SharedBinaries.h).
+#ifndef Ostrel_SharedFormula_h
+#define Ostrel_SharedFormula_h
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/SharedBinaries.h"
+
+namespace Ostrel {
+
+class Solver;
+
+// The binary clauses of two distinct variables of clauses, as implication lists over vars
+// variables; null when there is none.
+std::unique_ptr<SharedBinaries> buildSharedBinaries(int vars, const std::vector<int32_t>& clauses);
+
+// Loads clauses into s, whose variables exist already. With sb (built from the same clauses),
+// s propagates sb and its arena gets only the clauses sb does not hold.
+void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedBinaries* sb);
+
+// The irredundant formula of s at level 0, flat: its level-0 units, then its clauses.
+void exportFormula(const Solver& s, std::vector<int32_t>& out);
+
+}  // namespace Ostrel
+
+#endif
