@@ -3,55 +3,10 @@
 #include <mpi.h>
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/Solver.h"
 #include "parallel/MpiExchange.h"
 
 namespace Ostrel {
-
-bool FlatFormula::addClause_(vec<Lit>& ps)
-{
-    for (int i = 0; i < ps.size(); i++) lits.push_back(sign(ps[i]) ? -(var(ps[i]) + 1) : var(ps[i]) + 1);
-    lits.push_back(0);
-    clauses++;
-    return true;
-}
-
-void FlatFormula::loadInto(Solver& s) const
-{
-    vec<Lit> ps;
-    s.setBulkLoad(true);
-    for (size_t i = 0; i < lits.size(); i++) {
-        int32_t l = lits[i];
-        if (l == 0) {
-            s.addClause_(ps);
-            ps.clear();
-            continue;
-        }
-        int v = std::abs(l) - 1;
-        while (v >= s.nVars()) s.newVar(true, true);
-        ps.push(l > 0 ? mkLit(v) : ~mkLit(v));
-    }
-    s.setBulkLoad(false);
-}
-
-uint64_t FlatFormula::firstFalsified(const vec<lbool>& model) const
-{
-    uint64_t clause = 1;
-    bool sat = false;
-    for (size_t i = 0; i < lits.size(); i++) {
-        int32_t l = lits[i];
-        if (l == 0) {
-            if (!sat) return clause;
-            clause++, sat = false;
-            continue;
-        }
-        int v = std::abs(l) - 1;
-        if (v < model.size() && model[v] == (l > 0 ? l_True : l_False)) sat = true;
-    }
-    return 0;
-}
 
 // A broadcast moves at most INT_MAX elements; large formulas go in pieces.
 static void broadcastInts(int32_t* data, size_t n)

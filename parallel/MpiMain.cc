@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -23,14 +22,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <malloc.h>
 #include <unistd.h>
 
-#include "core/CompetitionOutput.h"
 #include "core/Dimacs.h"
-#include "core/ResultFile.h"
-#include "core/ProgramSupport.h"
+#include "core/ProgramDriver.h"
 #include "core/Solver.h"
 #include "core/StatsOutput.h"
 #include "parallel/CpuBinding.h"
@@ -40,7 +36,6 @@
 #include "parallel/MpiProof.h"
 #include "utils/InputSource.h"
 #include "utils/Options.h"
-#include "utils/ParseUtils.h"
 #include "utils/System.h"
 
 using namespace Ostrel;
@@ -51,32 +46,7 @@ static LocalSolvers* local_solvers = nullptr;
 // A stop that came before the solvers existed (a process still receiving the formula).
 static volatile sig_atomic_t stop_early = 0;
 
-// While rank 0 reads there is no search to stop: report and leave at once (mpirun then ends
-// the other processes).
-static void SIGINT_exit(int)
-{
-    static const char msg[] = "\nc *** INTERRUPTED ***\n";
-    if (write(1, msg, sizeof(msg) - 1) < 0) {
-    }
-    _exit(1);
-}
-
-// While solving, only raise the flags; the solvers stop at their next check and the process
-// reports the stop at the next round.
-static void SIGINT_interrupt(int)
-{
-    stop_early = 1;
-    if (local_solvers != nullptr) local_solvers->interrupt();
-}
-
-static void SIGALRM_switch(int)
-{
-    if (local_solvers != nullptr) local_solvers->requestSwitch();
-}
-
 //=================================================================================================
-
-static const char* const rule = "c ===============================================================================\n";
 
 static int my_rank = 0;
 static volatile sig_atomic_t told_to_end = 0;
@@ -112,29 +82,6 @@ static void SIGTERM_note(int) { told_to_end = 1; }
     for (int waited = 0; !told_to_end && waited < 30000; waited += 2) usleep(2000);
     usleep(20000);
     _exit(0);
-}
-
-// The model check of the program on rank 0: a regular file is read a second time; standard
-// input or a pipe is checked against the clauses kept from the first reading.
-struct ModelHolder {
-    vec<lbool> model;
-};
-
-static void checkModel(int argc, char** argv, const FlatFormula& f, ModelHolder& m)
-{
-    if (argc != 1 && isRegularFile(argv[1])) {
-        InputSource check_in;
-        if (check_in.open(argv[1])) {
-            try {
-                check_solution_DIMACS(check_in, m);
-            } catch (StreamReadError&) {
-                printf("c ERROR! Could not read file: %s\n", argv[1]);
-            }
-        }
-        return;
-    }
-    uint64_t bad = f.firstFalsified(m.model);
-    if (bad != 0) printf("c clause %llu is not satisfied\n", (unsigned long long)bad);
 }
 
 //=================================================================================================
@@ -229,6 +176,248 @@ static DoubleOption opt_share_interval("MPI", "share-interval", "Seconds between
 static IntOption opt_share_lits("MPI", "share-lits", "Integers each process sends at most per round (its clauses' literals, an LBD and a 0 each).",
                                 4096, IntRange(0, 1 << 24));
 
+//=================================================================================================
+// How the processes solve: rank 0 reads, every process loads the clauses into its solvers, and
+// the search runs in a thread of its own while this thread runs the rounds with the others.
+
+namespace {
+
+class MpiSolve : public SolveHook {
+public:
+    MpiSolve(const ProgramOptions& o, int rank, int processes, std::vector<int> bindings)
+        : rank_(rank), processes_(processes), threads_(opt_threads), first_global_(rank * threads_), verbosity_(o.verbosity),
+          bindings_(std::move(bindings)), options_(o)
+    {
+    }
+
+    bool speaks() const override { return rank_ == 0; }
+    bool stopsOnSIGTERM() const override { return true; }
+    bool writesStopDirectly() const override { return true; }
+
+    void setProof(Proof*) override {}
+    void read(InputSource& in) override { parse_DIMACS(in, formula_); }
+    int shareReadOutcome(int status) override
+    {
+        if (status != formulaFollows) formula_ = FlatFormula();
+        broadcastFormula(formula_, status, rank_);
+        return status;
+    }
+
+    Solver& first() override
+    {
+        if (!local_) {
+            // The solvers load the clauses in their own threads: the formula stays until the end.
+            local_.reset(new LocalSolvers(threads_, first_global_, rank_ == 0 ? verbosity_ : 0));
+            if (options_.proof_path != nullptr) {
+                uint64_t inputs = (uint64_t)std::count(formula_.lits.begin(), formula_.lits.end(), 0);
+                if (!proof_.open(options_.proof_path, options_.proof_lrat, !options_.proof_text, inputs, rank_, processes_)) leave(1);
+                local_->setProof(proof_.writer());
+            }
+            local_->load(formula_);
+            local_solvers = local_.get();
+        }
+        return local_->first();
+    }
+    void reportSetup() override { reportBinding(bindings_, processes_, threads_, verbosity_); }
+
+    // Every process holds the same clauses and simplifies alike: all know this answer.
+    bool simplify() override
+    {
+        if (stop_early) local_->interrupt();
+        if (local_->simplify()) return true;
+        if (options_.proof_path != nullptr && !proof_.finishAlone(true, verbosity_)) leave(1);
+        return false;
+    }
+
+    void fitMemory(uint64_t limit) override
+    {
+        int fit = local_->fitThreads(limit);
+        if (fit < threads_ && rank_ == 0)
+            printf("c Memory limit: %d of %d threads fit in process 0 (about %.0f MB each); starting %d.\n", fit, threads_,
+                   (double)local_->bytesPerSolver() / (1024 * 1024), fit);
+    }
+
+    lbool solve() override;
+
+    void interrupt() override
+    {
+        stop_early = 1;
+        LocalSolvers* l = local_solvers;
+        if (l != nullptr) l->interrupt();
+    }
+    void requestSwitch() override
+    {
+        LocalSolvers* l = local_solvers;
+        if (l != nullptr) l->requestSwitch();
+    }
+
+    void printStatistics(lbool ret) override
+    {
+        printSearchStats(win_.counts, win_.cpu_time);
+        if (ret != l_Undef)
+            printf("c answered by process %d of %d, thread %d of %d, configuration %s (solver %lld of %d)\n", winner_, processes_,
+                   (int)win_.thread, threads_, win_.configuration, (long long)win_.global_index, processes_ * threads_);
+        printf("c sharing: %llu rounds, %llu clauses sent, %llu imported, %llu duplicates dropped, %.0f bytes/s per process\n",
+               (unsigned long long)rounds_, (unsigned long long)totals_[1], (unsigned long long)totals_[2],
+               (unsigned long long)totals_[3], wall_ > 0 ? (double)totals_[0] / processes_ / wall_ : 0.0);
+    }
+    const vec<lbool>& model() override { return model_; }
+    // Standard input or a pipe is checked against the clauses kept from the first reading.
+    void checkModelWithoutFile(const vec<lbool>& model) override
+    {
+        uint64_t bad = formula_.firstFalsified(model);
+        if (bad != 0) printf("c clause %llu is not satisfied\n", (unsigned long long)bad);
+    }
+
+private:
+    const int rank_, processes_, threads_, first_global_, verbosity_;
+    const std::vector<int> bindings_;
+    const ProgramOptions options_;
+    FlatFormula formula_;
+    MpiProof proof_;
+    std::unique_ptr<LocalSolvers> local_;
+    // The answer on rank 0, and the sharing volume of all processes.
+    AnswerRecord win_;
+    vec<lbool> model_;
+    int winner_ = 0;
+    uint64_t rounds_ = 0;
+    uint64_t totals_[4] = {0, 0, 0, 0};
+    double wall_ = 0;
+};
+
+lbool MpiSolve::solve()
+{
+    LocalSolvers& local = *local_;
+    const int rank = rank_, processes = processes_, threads = threads_;
+    local.openExchange(processes * threads);
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    ProcessState finished = Stopped;
+    // For the tests only: with BRIVANE_MPI_TEST_IDLE_RANK0 set, rank 0's solvers do not
+    // search (rank 0 still takes part in every round), so that the answer and the model
+    // must come from another process.
+    const bool idle = rank == 0 && processes > 1 && getenv("BRIVANE_MPI_TEST_IDLE_RANK0") != nullptr;
+    std::thread worker;
+    if (!idle) worker = std::thread([&]() {
+        ProcessState st = Stopped;
+        try {
+            lbool r = local.solve();
+            st = r == l_True ? AnsweredSat : r == l_False ? AnsweredUnsat : local.outOfMemory() ? OutOfMemory : Stopped;
+        } catch (OutOfMemoryException&) {
+            st = OutOfMemory;
+        } catch (std::bad_alloc&) {
+            st = OutOfMemory;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        finished = st;
+        done = true;
+        wake.notify_all();
+    });
+
+    MpiExchange exchange(rank, processes, (size_t)(int)opt_share_lits);
+    const auto interval = std::chrono::duration<double>((double)opt_share_interval);
+    const auto search_start = std::chrono::steady_clock::now();
+    MpiExchange::Outcome outcome;
+    for (;;) {
+        ProcessState mine;
+        {
+            // Until the interval is over, this process's search ends, or another process
+            // says it has an answer (tested every 2 ms).
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+            std::unique_lock<std::mutex> hold(lock);
+            for (;;) {
+                const auto now = std::chrono::steady_clock::now();
+                if (done || now >= until) break;
+                const std::chrono::steady_clock::duration step =
+                    std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), until - now);
+                if (wake.wait_for(hold, step, [&] { return done; })) break;
+                hold.unlock();
+                const bool called = exchange.woken();
+                hold.lock();
+                if (called) break;
+            }
+            mine = done ? finished : idle && stop_early ? Stopped : Searching;
+        }
+        if (mine == AnsweredSat || mine == AnsweredUnsat) exchange.wakeOthers();
+        outcome = exchange.round(mine, local);
+        if (outcome.over) break;
+    }
+    exchange.stopListening();
+    local.interrupt();
+    if (worker.joinable()) worker.join();
+    alarm(0);
+    local_solvers = nullptr;
+    wall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count();
+    rounds_ = exchange.rounds;
+
+    // The sharing volume of all processes, for rank 0's report.
+    uint64_t mine_totals[4] = {exchange.bytes_sent, exchange.clauses_sent, exchange.clauses_imported, exchange.duplicates};
+    MPI_Reduce(mine_totals, totals_, 4, MPI_UINT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+
+    // Without an answer rank 0 reports the statistics of its own first solver.
+    bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;
+    winner_ = answered ? outcome.winner : 0;
+    answerToRankZero(rank, winner_, answered ? outcome.state : Stopped, local, first_global_, win_, model_);
+    if (options_.proof_path != nullptr && !proof_.finish(outcome.state == AnsweredUnsat, outcome.winner, verbosity_)) leave(1);
+
+    if (outcome.state == OutOfMemory) throw OutOfMemoryException();
+    return outcome.state == AnsweredSat ? l_True : outcome.state == AnsweredUnsat ? l_False : l_Undef;
+}
+
+class MpiProgram : public Program {
+public:
+    MpiProgram(int rank, int processes, int saved_stderr) : rank_(rank), processes_(processes), saved_stderr_(saved_stderr) {}
+    const char* name() const override { return "brivane-mpi"; }
+    const char* usage() const override
+    {
+        return "USAGE: mpirun -np <processes> %s [options] <input-file> <result-output-file>\n\n  where input may be either in "
+               "plain or gzipped DIMACS.\n";
+    }
+    // The proof is written by the processes' own writers (MpiProof.h), not by the driver's.
+    bool writesProofs() const override { return false; }
+    bool offersProofs() const override { return true; }
+    void addOptions() override
+    {
+        addExtensionCategory("PARALLEL");
+        addExtensionCategory("MPI");
+    }
+    // Only rank 0 speaks; the others kept their errors of the options to themselves.
+    void optionsParsed() override
+    {
+        if (saved_stderr_ >= 0) dup2(saved_stderr_, 2), close(saved_stderr_);
+        saved_stderr_ = -1;
+    }
+    std::unique_ptr<SolveHook> solver(const ProgramOptions& o) override
+    {
+        if (o.check_proof) {
+            printf("c ERROR! brivane-mpi checks no proof (-check-proof): run brivane for a proof checked while it is made.\n");
+            leave(1);
+        }
+        // Before any solver thread starts (they inherit the mask).
+        CpuBinding binding = widenCpuBinding(opt_threads);
+        int binding_ints[4] = {binding.before, binding.after, binding.widened ? 1 : 0, binding.source};
+        std::vector<int> bindings(4 * (size_t)processes_);
+        MPI_Gather(binding_ints, 4, MPI_INT, bindings.data(), 4, MPI_INT, 0, MPI_COMM_WORLD);
+        return std::unique_ptr<SolveHook>(new MpiSolve(o, rank_, processes_, std::move(bindings)));
+    }
+    [[noreturn]] void end(int status) override { leave(status); }
+    // The other processes wait for the clauses: the job ends with rank 0's status.
+    [[noreturn]] void endWhileReading(int status) override
+    {
+        fflush(stdout);
+        MPI_Abort(MPI_COMM_WORLD, status);
+        _exit(status);
+    }
+
+private:
+    const int rank_, processes_;
+    int saved_stderr_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     // The job ends with MPI_Abort (see leave): Open MPI's processes would announce it with a help
@@ -244,6 +433,11 @@ int main(int argc, char** argv)
     if (job_size != nullptr && node_size != nullptr && strcmp(job_size, node_size) == 0 && getenv("OMPI_MCA_pml") == nullptr &&
         getenv("OMPI_MCA_mtl") == nullptr)
         setenv("OMPI_MCA_pml", "^cm", 0);
+    // Under a memory limit (an address-space limit) the threads of the MPI library allocate from
+    // the one arena of the C library as the solvers do (Portfolio::fitThreads): an arena of
+    // their own reserves 64 MB of address space each, before any solver starts.
+    for (int i = 1; i < argc; i++)
+        if (strncmp(argv[i], "-mem-lim=", 9) == 0) mallopt(M_ARENA_MAX, 1);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     int rank = 0, processes = 1;
@@ -261,281 +455,6 @@ int main(int argc, char** argv)
         if (null_fd >= 0) dup2(null_fd, 2), close(null_fd);
     }
 
-    try {
-        for (int i = 1; i < argc; i++) {
-            if (strcmp(argv[i], "--help") == 0 || strncmp(argv[i], "--help-verb", 11) == 0) break;
-            if (strcmp(argv[i], "--version") == 0) {
-                printf("brivane-mpi %s\n", BRIVANE_VERSION);
-                leave(0);
-            }
-        }
-        setUsageHelp("USAGE: mpirun -np <processes> %s [options] <input-file> <result-output-file>\n\n  where input may be either in plain or gzipped DIMACS.\n");
-        printf("c This is Brivane.\n");
-
-        IntOption verb("MAIN", "verb", "Verbosity level (0=silent, 1=some, 2=more).", 1, IntRange(0, 2));
-        IntOption cpu_lim("MAIN", "cpu-lim", "Limit on CPU time allowed in seconds.\n", INT32_MAX, IntRange(0, INT32_MAX));
-        IntOption mem_lim("MAIN", "mem-lim", "Limit on memory usage in megabytes.\n", INT32_MAX, IntRange(0, INT32_MAX));
-        addExtensionCategory("OUTPUT");
-        BoolOption competition("OUTPUT", "competition", "Answer with the lines of the competition format (s and v lines).", false);
-        addExtensionCategory("PROOF");
-        StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (on rank 0; gzip-compressed when the name ends in \".gz\").");
-        BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
-        BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
-        BoolOption check_proof("PROOF", "check-proof", "Not available here: a proof is checked while it is made by brivane alone.", false);
-        addExtensionCategory("EXTENSIONS");
-        addExtensionCategory("PARALLEL");
-        addExtensionCategory("MPI");
-
-        parseOptions(argc, argv, true);
-        if (saved_stderr >= 0) dup2(saved_stderr, 2), close(saved_stderr);
-
-        if (check_proof) {
-            printf("c ERROR! brivane-mpi checks no proof (-check-proof): run brivane for a proof checked while it is made.\n");
-            leave(1);
-        }
-
-        const int threads = opt_threads;
-        const int first_global = rank * threads;
-
-        // Before any solver thread starts (they inherit the mask).
-        CpuBinding binding = widenCpuBinding(threads);
-        int binding_ints[4] = {binding.before, binding.after, binding.widened ? 1 : 0, binding.source};
-        std::vector<int> bindings(4 * (size_t)processes);
-        MPI_Gather(binding_ints, 4, MPI_INT, bindings.data(), 4, MPI_INT, 0, MPI_COMM_WORLD);
-        double initial_time = cpuTime();
-
-        if ((rlim_t)(int)cpu_lim != no_limit && !lowerSoftLimit(RLIMIT_CPU, (rlim_t)(int)cpu_lim))
-            printf("c WARNING! Could not set resource limit: CPU-time.\n");
-        uint64_t mem_bytes = 0;
-        if ((rlim_t)(int)mem_lim != no_limit) {
-            mem_bytes = (uint64_t)(int)mem_lim * 1024 * 1024;
-            if (!lowerSoftLimit(RLIMIT_AS, (rlim_t)mem_bytes)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
-        }
-
-        //---------------------------------------------------------------------------------------
-        // Rank 0 reads; everyone learns the outcome and, when it is good, the clauses.
-
-        FlatFormula formula;
-        int read_status = formulaFollows;
-        if (rank != 0) {
-            signal(SIGINT, SIGINT_interrupt);
-            signal(SIGTERM, SIGINT_interrupt);
-            signal(SIGXCPU, SIGINT_interrupt);
-        }
-        if (rank == 0) {
-            signal(SIGINT, SIGINT_exit);
-            signal(SIGTERM, SIGINT_exit);
-            signal(SIGXCPU, SIGINT_exit);
-            if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
-            fflush(stdout);  // the interrupt handler writes past the buffer
-            try {
-                errno = 0;
-                InputSource in;
-                bool opened = true;
-                if (argc != 1)
-                    opened = in.open(argv[1]);
-                else
-                    in.attach(0);
-                if (!opened) {
-                    if (errno == ENOMEM) throw OutOfMemoryException();
-                    printf("c ERROR! Could not open file: %s\n", inputName(argc, argv));
-                    read_status = 1;
-                } else {
-                    if (verb > 0) {
-                        printf("c ============================[ Problem Statistics ]=============================\n");
-                        printf("c |                                                                             |\n");
-                    }
-                    try {
-                        parse_DIMACS(in, formula);
-                    } catch (StreamReadError&) {
-                        if (in.error() == InputSource::OutOfMemory) throw OutOfMemoryException();
-                        if (in.error() == InputSource::NotBuiltIn)
-                            printf("c ERROR! Could not read file: %s (%s support not built in)\n", inputName(argc, argv),
-                                   InputSource::formatName(in.format()));
-                        else
-                            printf("c ERROR! Could not read file: %s\n", inputName(argc, argv));
-                        read_status = 1;
-                    }
-                    in.close();
-                }
-            } catch (ExitRequest& e) {
-                read_status = e.status;  // a syntax error, reported by the reader
-            } catch (OutOfMemoryException&) {
-                printf("%s", rule);
-                printf("s UNKNOWN\n");
-                read_status = 0;
-            } catch (std::bad_alloc&) {
-                printf("%s", rule);
-                printf("s UNKNOWN\n");
-                read_status = 0;
-            }
-            if (read_status != formulaFollows) formula = FlatFormula();
-            fflush(stdout);
-        }
-        broadcastFormula(formula, read_status, rank);
-        if (read_status != formulaFollows) leave(read_status);
-
-        // The solvers load the clauses in their own threads: the formula stays until the end.
-        LocalSolvers local(threads, first_global, rank == 0 ? (int)verb : 0);
-        MpiProof proof;
-        if (proof_path != nullptr) {
-            uint64_t inputs = (uint64_t)std::count(formula.lits.begin(), formula.lits.end(), 0);
-            if (!proof.open(proof_path, proof_lrat, !proof_text, inputs, rank, processes)) leave(1);
-            local.setProof(proof.writer());
-        }
-        local.load(formula);
-
-        FILE* res = (rank == 0 && argc >= 3) ? fopen(argv[2], "wb") : nullptr;
-        Solver& S = local.first();
-        if (rank == 0 && verb > 0) {
-            printf("c |  Number of variables:  {%12d}                                         |\n", S.nVars());
-            printf("c |  Number of clauses:    {%12d}                                         |\n", S.nClauses());
-            printf("c |  Parse time:           %12.2f s                                       |\n", cpuTime() - initial_time);
-            printf("c |                                                                             |\n");
-        }
-        if (rank == 0) reportBinding(bindings, processes, threads, verb);
-        fflush(stdout);
-
-        local_solvers = &local;
-        signal(SIGINT, SIGINT_interrupt);
-        signal(SIGTERM, SIGINT_interrupt);
-        signal(SIGXCPU, SIGINT_interrupt);
-        if (stop_early) local.interrupt();
-
-        // Every process holds the same clauses and simplifies alike: all know this answer.
-        if (!local.simplify()) {
-            if (proof_path != nullptr && !proof.finishAlone(true, verb)) leave(1);
-            if (res != nullptr) {
-                fprintf(res, "UNSAT\n");
-                fclose(res);
-            }
-            if (rank == 0 && verb > 0) {
-                printf("%s", rule);
-                printf("c Solved by unit propagation\n");
-                printSearchStats(searchCounts(S), cpuTime());
-                printf("\n");
-            }
-            printf("%s", competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
-            local_solvers = nullptr;
-            leave(20);
-        }
-
-        if (mem_bytes != 0) {
-            int fit = local.fitThreads(mem_bytes);
-            if (fit < threads && rank == 0)
-                printf("c Memory limit: %d of %d threads fit in process 0 (about %.0f MB each); starting %d.\n", fit, threads,
-                       (double)local.bytesPerSolver() / (1024 * 1024), fit);
-        }
-
-        signal(SIGALRM, SIGALRM_switch);
-        alarm(kVsidsSwitchSeconds);
-
-        //---------------------------------------------------------------------------------------
-        // The search in a thread of its own; this thread runs the rounds.
-
-        local.openExchange(processes * threads);
-        std::mutex lock;
-        std::condition_variable wake;
-        bool done = false;
-        ProcessState finished = Stopped;
-        // For the tests only: with BRIVANE_MPI_TEST_IDLE_RANK0 set, rank 0's solvers do not
-        // search (rank 0 still takes part in every round), so that the answer and the model
-        // must come from another process.
-        const bool idle = rank == 0 && processes > 1 && getenv("BRIVANE_MPI_TEST_IDLE_RANK0") != nullptr;
-        std::thread worker;
-        if (!idle) worker = std::thread([&]() {
-            ProcessState st = Stopped;
-            try {
-                lbool r = local.solve();
-                st = r == l_True ? AnsweredSat : r == l_False ? AnsweredUnsat : local.outOfMemory() ? OutOfMemory : Stopped;
-            } catch (OutOfMemoryException&) {
-                st = OutOfMemory;
-            } catch (std::bad_alloc&) {
-                st = OutOfMemory;
-            }
-            std::lock_guard<std::mutex> hold(lock);
-            finished = st;
-            done = true;
-            wake.notify_all();
-        });
-
-        MpiExchange exchange(rank, processes, (size_t)(int)opt_share_lits);
-        const auto interval = std::chrono::duration<double>((double)opt_share_interval);
-        const auto search_start = std::chrono::steady_clock::now();
-        MpiExchange::Outcome outcome;
-        for (;;) {
-            ProcessState mine;
-            {
-                // Until the interval is over, this process's search ends, or another process
-                // says it has an answer (tested every 2 ms).
-                const auto until = std::chrono::steady_clock::now() +
-                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
-                std::unique_lock<std::mutex> hold(lock);
-                for (;;) {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (done || now >= until) break;
-                    const std::chrono::steady_clock::duration step =
-                        std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), until - now);
-                    if (wake.wait_for(hold, step, [&] { return done; })) break;
-                    hold.unlock();
-                    const bool called = exchange.woken();
-                    hold.lock();
-                    if (called) break;
-                }
-                mine = done ? finished : idle && stop_early ? Stopped : Searching;
-            }
-            if (mine == AnsweredSat || mine == AnsweredUnsat) exchange.wakeOthers();
-            outcome = exchange.round(mine, local);
-            if (outcome.over) break;
-        }
-        exchange.stopListening();
-        local.interrupt();
-        if (worker.joinable()) worker.join();
-        alarm(0);
-        local_solvers = nullptr;
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count();
-
-        // The sharing volume of all processes, for rank 0's report.
-        uint64_t mine_totals[4] = {exchange.bytes_sent, exchange.clauses_sent, exchange.clauses_imported, exchange.duplicates};
-        uint64_t totals[4] = {0, 0, 0, 0};
-        MPI_Reduce(mine_totals, totals, 4, MPI_UINT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
-
-        // Without an answer rank 0 reports the statistics of its own first solver.
-        bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;
-        AnswerRecord win;
-        ModelHolder model;
-        answerToRankZero(rank, answered ? outcome.winner : 0, answered ? outcome.state : Stopped, local, first_global, win,
-                         model.model);
-
-        if (proof_path != nullptr && !proof.finish(outcome.state == AnsweredUnsat, outcome.winner, verb)) leave(1);
-
-        int status = outcome.state == AnsweredSat ? 10 : outcome.state == AnsweredUnsat ? 20 : 0;
-        if (rank == 0) {
-            lbool ret = outcome.state == AnsweredSat ? l_True : outcome.state == AnsweredUnsat ? l_False : l_Undef;
-            if (outcome.state == OutOfMemory) {
-                printf("%s", rule);
-                printf("s UNKNOWN\n");
-                leave(0);
-            }
-            if (verb > 0) {
-                printSearchStats(win.counts, win.cpu_time);
-                if (answered)
-                    printf("c answered by process %d of %d, thread %d of %d, configuration %s (solver %lld of %d)\n",
-                           outcome.winner, processes, (int)win.thread, threads, win.configuration,
-                           (long long)win.global_index, processes * threads);
-                printf("c sharing: %llu rounds, %llu clauses sent, %llu imported, %llu duplicates dropped, %.0f bytes/s per process\n",
-                       (unsigned long long)exchange.rounds, (unsigned long long)totals[1], (unsigned long long)totals[2],
-                       (unsigned long long)totals[3], wall > 0 ? (double)totals[0] / processes / wall : 0.0);
-                if (ret == l_True) checkModel(argc, argv, formula, model);
-                printf("\n");
-            }
-            printAnswer(ret, model.model, competition, res);
-        }
-        leave(status);
-    } catch (ExitRequest& e) {
-        // An option error or a help request, alike on every process: its message is out.
-        local_solvers = nullptr;
-        if (saved_stderr >= 0) dup2(saved_stderr, 2), close(saved_stderr);
-        leave(e.status);
-    }
+    MpiProgram program(rank, processes, saved_stderr);
+    return runProgram(argc, argv, program);
 }

@@ -8,6 +8,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/Proof.h"
 #include "parallel/ClauseImport.h"
@@ -195,6 +198,13 @@ uint64_t Portfolio::bytesPerSolver()
 
 int Portfolio::fitThreads(uint64_t limit)
 {
+    // The C library gives every thread that allocates an arena of its own, each reserving 64 MB
+    // of address space (and twice that while it is made): under an address-space limit the
+    // arenas alone would use it up. All threads allocate from one arena instead; the search
+    // allocates little in the steady state.
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
     uint64_t per = bytesPerSolver();
     uint64_t now = addressSpace();
     // Solver 0 grows as well: its share is kept free first.
@@ -298,13 +308,14 @@ void Portfolio::finish(int local, lbool result, bool oom)
     {
         std::lock_guard<std::mutex> lock(mu_);
         finished_++;
+        // A solver that ran out of memory stops alone: the others go on with what is left.
         if (oom)
-            out_of_memory_ = true;
-        else if (result != l_Undef && winner_ < 0 && !out_of_memory_) {
+            out_of_memory_count_++;
+        else if (result != l_Undef && winner_ < 0) {
             winner_ = local;
             result_ = result;
         }
-        over = winner_ >= 0 || out_of_memory_;
+        over = winner_ >= 0;
     }
     if (over) interrupt();
     cv_.notify_all();
@@ -335,7 +346,9 @@ lbool Portfolio::solve()
 
     {
         std::unique_lock<std::mutex> lock(mu_);
-        cv_.wait(lock, [&] { return winner_ >= 0 || out_of_memory_ || finished_ == started; });
+        cv_.wait(lock, [&] { return winner_ >= 0 || finished_ == started; });
+        // Without an answer, a run whose every solver ran out of memory ran out of memory.
+        out_of_memory_ = winner_ < 0 && out_of_memory_count_ == started;
     }
     interrupt();
     for (int i = 0; i < started; i++) workers_[i]->thread.join();

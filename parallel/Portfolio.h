@@ -13,7 +13,7 @@
 //     p.winner(), p.winnerLocal(), p.winnerGlobal(), p.exchange().volume()
 //
 // l_True: p.winner().model is a model; l_False: unsatisfiable; l_Undef: stopped (interrupt())
-// or, when p.outOfMemory(), one solver ran out of memory (the others were stopped).
+// or, when p.outOfMemory(), every solver ran out of memory (one that runs out stops alone).
 // interrupt() and requestSwitch() only store atomics: they may be called from a signal handler
 // or from another thread (an MPI thread that learnt the answer elsewhere) at any time, also
 // before solve(); an interrupt is final for the portfolio. p.exchange() exists once first()
@@ -142,6 +142,7 @@ private:
     int started_ = 0;
     int winner_ = -1;
     lbool result_ = l_Undef;
+    int out_of_memory_count_ = 0;
     bool out_of_memory_ = false;
 };
 

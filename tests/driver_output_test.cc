@@ -515,6 +515,7 @@ TEST(DriverOptions, Help)
                          "  -core-glue    = <int32>  [   1 ..    6] (default: 3)\n"
                          "  -tier2-keep   = <int32>  [   1 .. imax] (default: 30000)\n"
                          "  -local-reduce-int = <int32>  [   1 .. imax] (default: 15000)\n"
+                         "  -wall-lim     = <int32>  [   0 .. imax] (default: 2147483647)\n"
                          "\nPARALLEL OPTIONS:\n\n"
                          "  -threads      = <int32>  [   1 .. 1024] (default: 1)\n" +
                          help_tail),

@@ -443,21 +443,23 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     EXPECT_EQ(q.solve(), l_Undef);
 }
 
-// A thread that runs out of memory (here while it is being set up) ends the whole run: the
-// others are stopped and no answer is given.
-TEST(Portfolio, OutOfMemoryInOneThreadStopsAll)
+// A thread that runs out of memory (here while it is being set up) stops alone: the others go
+// on and answer (a memory limit then costs a thread, not the run). Every thread out of memory
+// is the program's out-of-memory ending (PortfolioProgram.TinyMemoryLimitAnswersUnknown).
+TEST(Portfolio, OutOfMemoryInOneThreadStopsItAlone)
 {
     int vars;
     std::vector<int32_t> clauses =
-        readFormula(std::string(TEST_DATA_DIR) + "/cnf/splr-unif-k3-r4.25-v360-c1530-S1293537826-039.cnf", vars);
+        readFormula(std::string(TEST_DATA_DIR) + "/cnf/prime1681.cnf", vars);
     Portfolio p(vars, clauses);
     p.setThreads(4, 0);
     p.prepare = [](Solver&, int local) {
         if (local == 2) throw OutOfMemoryException();
     };
-    EXPECT_EQ(p.solve(), l_Undef);
-    EXPECT_TRUE(p.outOfMemory());
-    EXPECT_EQ(p.winnerLocal(), -1);
+    EXPECT_EQ(p.solve(), l_True);
+    EXPECT_FALSE(p.outOfMemory());
+    EXPECT_GE(p.winnerLocal(), 0);
+    EXPECT_NE(p.winnerLocal(), 2);
 }
 
 // The outer exchange used from another thread while the portfolio runs (as the MPI program
