@@ -26,7 +26,6 @@ public:
         // The program switches heuristics by its own alarm and announces it at every verbosity.
         S.setSwitchClock(0, true);
     }
-    bool reportsResultFileErrors() const override { return false; }
     Solver* readingSolver() override { return &S; }
     void setProof(Proof* proof) override { S.setProof(proof); }
     void read(InputSource& in) override

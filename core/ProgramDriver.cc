@@ -134,11 +134,13 @@ void closeProof(Proof* proof)
 
 // The result file, opened once the formula is read; the run goes on without it when the path
 // cannot be written.
-FILE* openResultFile(int argc, char** argv, bool report)
+// A result file that cannot be opened is reported on standard error; the answer and its status
+// stay as they are.
+FILE* openResultFile(int argc, char** argv)
 {
     if (argc < 3) return nullptr;
     FILE* res = fopen(argv[2], "wb");
-    if (res == nullptr && report) fprintf(stderr, "c ERROR! Could not open result file: %s\n", argv[2]);
+    if (res == nullptr) fprintf(stderr, "c ERROR! Could not open result file: %s\n", argv[2]);
     return res;
 }
 
@@ -215,7 +217,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
     if (read_status != formulaFollows) program.end(read_status);
 
     Solver& S = hook.first();
-    FILE* res = hook.speaks() ? openResultFile(argc, argv, hook.reportsResultFileErrors()) : nullptr;
+    FILE* res = hook.speaks() ? openResultFile(argc, argv) : nullptr;
 
     if (o.verbosity > 0) {
         printf("c |  Number of variables:  {%12d}                                         |\n", S.nVars());

@@ -52,9 +52,6 @@ public:
     // The stop while reading is written past stdio's buffer, so the output before it is
     // flushed before the reading starts (a pipe to the MPI launcher needs it).
     virtual bool writesStopDirectly() const { return false; }
-    // A result file that cannot be opened is reported on standard error (the designed program
-    // with one solver stays silent about it).
-    virtual bool reportsResultFileErrors() const { return true; }
     // The solver whose statistics a stop while reading prints (nullptr: none are printed).
     virtual Solver* readingSolver() { return nullptr; }
 

@@ -306,14 +306,16 @@ TEST(DriverResultFile, ExtraPositionalArgumentsAreIgnored)
     EXPECT_THROW(readFile(dir.file("third")), std::runtime_error);
 }
 
-TEST(DriverResultFile, UncreatableResultFileIsSilent)
+// A result file that cannot be created is reported on standard error; the answer on standard
+// output and its status stay as they are.
+TEST(DriverResultFile, UncreatableResultFileIsReported)
 {
     TempDir dir;
     writeFile(dir.file("f.cnf"), kSmallSat);
     RunResult with = runBrivane({"-verb=0", dir.file("f.cnf"), dir.file("no/such/dir/res")});
     EXPECT_EQ(with.status, 10);
     EXPECT_EQ(with.out, kBanner + "s {SATISFIABLE}\n");
-    EXPECT_EQ(with.err, "");
+    EXPECT_EQ(with.err, "c ERROR! Could not open result file: " + dir.file("no/such/dir/res") + "\n");
 }
 
 TEST(ResultFileWriter, Formats)

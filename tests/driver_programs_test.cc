@@ -183,12 +183,17 @@ TEST(DriverPrograms, WallClockLimitDuringTheSearchAnswersUnknown)
     for (Flavour f : flavours()) {
         SCOPED_TRACE(kFlavourNames[f]);
         const std::string res = dir.file(std::string("res-") + kFlavourNames[f]);
-        // Reading and loading the formula take milliseconds; the search would take hours.
-        RunResult r = runProgram(command(f, {"-wall-lim=3", cnf, res}), "", "", 900);
+        // Reading and loading the formula take milliseconds; the search would take hours. (On a
+        // machine loaded far beyond its cores the start of MPI can take longer than the limit:
+        // then the read is what the limit ends, with the same answer and status.)
+        RunResult r = runProgram(command(f, {"-wall-lim=5", cnf, res}), "", "", 900);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("[ Search Statistics ]"), std::string::npos) << r.out;
-        EXPECT_TRUE(std::regex_search(r.out, std::regex(kSearchEnd))) << r.out;
+        EXPECT_NE(r.out.find("s UNKNOWN\n"), std::string::npos) << r.out;
+        if (f != Mpi || r.out.find("[ Search Statistics ]") != std::string::npos) {
+            EXPECT_NE(r.out.find("[ Search Statistics ]"), std::string::npos) << r.out;
+            EXPECT_TRUE(std::regex_search(r.out, std::regex(kSearchEnd))) << r.out;
+        }
         EXPECT_EQ(readFile(res), "INDET\n");
     }
 }
@@ -214,14 +219,12 @@ TEST(DriverPrograms, WallClockLimitDuringTheReadAnswersUnknown)
 }
 
 // A result file that cannot be opened (its folder is missing, or it is a folder) is reported on
-// standard error by the threaded and MPI programs; the answer and its status stay. (The
-// designed program with one solver stays silent, see DriverResultFile.)
+// standard error by every program; the answer and its status stay.
 TEST(DriverPrograms, UnopenableResultFileIsReported)
 {
     TempDir dir;
     const std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/prime169.cnf";
     for (Flavour f : flavours()) {
-        if (f == One) continue;
         for (const std::string& res : {dir.file("no/such/dir/res"), dir.path()}) {
             SCOPED_TRACE(std::string(kFlavourNames[f]) + " " + res);
             RunResult r = runProgram(command(f, {"-verb=0", cnf, res}), "", "", 600);

@@ -109,8 +109,8 @@ std::vector<Case> cases()
          1, "", kBanner + kBoxHead + "c ERROR! Could not read file: <path>\n", {}, "", kNoResult},
         {"NonexistentInputCannotBeOpened", [](const TempDir& dir) { return dir.file("missing.cnf"); }, 1, "",
          kBanner + "c ERROR! Could not open file: <path>\n", {}, "", kNoResult},
-        {"UnwritableResultPathLeavesTheRunAlone", file(three), 10, "", "", {"\n" + kCheckOk}, kSatAnswer, kNoResult,
-         "no-such-dir/res"},
+        {"UnwritableResultPathIsReportedAndTheAnswerStays", file(three), 10, "c ERROR! Could not open result file: <res>\n",
+         "", {"\n" + kCheckOk}, kSatAnswer, kNoResult, "no-such-dir/res"},
         {"LiteralBeyond32BitsIsASyntaxError", file("p cnf 1 1\n1 99999999999 0\n"), 3,
          "PARSE ERROR! Unexpected char: 9\n", kBanner + kBoxHead, {}, "", kNoResult},
         {"MinimumIntAsALiteralIsASyntaxError", file("p cnf 1 1\n-2147483648 0\n"), 3,
@@ -177,7 +177,7 @@ TEST_P(HostileInput, DesignedMessageAndStatus)
 
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, replaceAll(c.err, "<res>", res));
     if (!c.out_exact.empty()) {
         EXPECT_EQ(r.out, replaceAll(c.out_exact, "<path>", input));
     } else {
