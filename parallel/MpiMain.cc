@@ -51,7 +51,10 @@ static LocalSolvers* local_solvers = nullptr;
 static volatile sig_atomic_t stop_early = 0;
 
 // While rank 0 reads there is no search to stop: report and leave at once (mpirun then ends
-// the other processes).
+// the other processes). SIGCONT too: Open MPI's mpirun, told to stop (SIGINT, SIGTERM), sends its
+// processes SIGCONT at once and SIGTERM only a second later, and returns 1 whatever they do; a
+// read that ended within that second would otherwise go on to print an answer under that
+// failure status. (A job suspended and resumed during the read, Ctrl-Z and fg, ends so too.)
 static void SIGINT_exit(int)
 {
     static const char msg[] = "\nc *** INTERRUPTED ***\n";
@@ -60,8 +63,8 @@ static void SIGINT_exit(int)
     _exit(1);
 }
 
-// While solving, only raise the flags; the solvers stop at their next check and the process
-// reports the stop at the next round.
+// While solving, only raise the flags; the solvers stop at their next check, and the process
+// joins a round at once (its waiting loop tests the flag) to report the stop.
 static void SIGINT_interrupt(int)
 {
     stop_early = 1;
@@ -98,6 +101,7 @@ static void SIGTERM_note(int) { told_to_end = 1; }
     signal(SIGINT, SIG_IGN);
     signal(SIGTERM, my_rank == 0 ? SIG_IGN : SIGTERM_note);
     signal(SIGXCPU, SIG_IGN);
+    signal(SIGCONT, SIG_DFL);
     MPI_Request request;
     MPI_Ibarrier(MPI_COMM_WORLD, &request);
     waitQuietly(request);
@@ -324,6 +328,7 @@ int main(int argc, char** argv)
             signal(SIGINT, SIGINT_exit);
             signal(SIGTERM, SIGINT_exit);
             signal(SIGXCPU, SIGINT_exit);
+            signal(SIGCONT, SIGINT_exit);
             if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
             fflush(stdout);  // the interrupt handler writes past the buffer
             try {
@@ -392,6 +397,7 @@ int main(int argc, char** argv)
         signal(SIGINT, SIGINT_interrupt);
         signal(SIGTERM, SIGINT_interrupt);
         signal(SIGXCPU, SIGINT_interrupt);
+        signal(SIGCONT, SIG_DFL);  // a resumed search goes on
         if (stop_early) local.interrupt();
 
         // Every process holds the same clauses and simplifies alike: all know this answer.
@@ -457,14 +463,17 @@ int main(int argc, char** argv)
         for (;;) {
             ProcessState mine;
             {
-                // Until the interval is over, this process's search ends, or another process
-                // says it has an answer (tested every 2 ms).
+                // Until the interval is over, this process's search ends, it is told to stop,
+                // or another process says it has an answer (tested every 2 ms). A stop goes to
+                // the round at once, without waiting for the solver threads: when mpirun is
+                // told to stop it ends the job, SIGTERM to every process and SIGKILL a second
+                // later, so rank 0 must print within that second however busy the machine is.
                 const auto until = std::chrono::steady_clock::now() +
                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
                 std::unique_lock<std::mutex> hold(lock);
                 for (;;) {
                     const auto now = std::chrono::steady_clock::now();
-                    if (done || now >= until) break;
+                    if (done || stop_early || now >= until) break;
                     const std::chrono::steady_clock::duration step =
                         std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), until - now);
                     if (wake.wait_for(hold, step, [&] { return done; })) break;
@@ -473,7 +482,7 @@ int main(int argc, char** argv)
                     hold.lock();
                     if (called) break;
                 }
-                mine = done ? finished : idle && stop_early ? Stopped : Searching;
+                mine = done ? finished : stop_early ? Stopped : Searching;
             }
             if (mine == AnsweredSat || mine == AnsweredUnsat) exchange.wakeOthers();
             outcome = exchange.round(mine, local);
@@ -486,10 +495,8 @@ int main(int argc, char** argv)
         local_solvers = nullptr;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count();
 
-        // The sharing volume of all processes, for rank 0's report.
-        uint64_t mine_totals[4] = {exchange.bytes_sent, exchange.clauses_sent, exchange.clauses_imported, exchange.duplicates};
-        uint64_t totals[4] = {0, 0, 0, 0};
-        MPI_Reduce(mine_totals, totals, 4, MPI_UINT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+        // The sharing volume of all processes, for rank 0's report: the last round brought it.
+        const uint64_t* totals = exchange.totals;
 
         // Without an answer rank 0 reports the statistics of its own first solver.
         bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;
