@@ -83,6 +83,8 @@ static const char* const rule = "c =============================================
 static int my_rank = 0;
 static volatile sig_atomic_t told_to_end = 0;
 static void SIGTERM_note(int) { told_to_end = 1; }
+// Everything is said and flushed: the launcher's SIGTERM ends the process at once.
+static void SIGTERM_leave(int) { _exit(0); }
 
 // Ends this process after the others have reached the same point, so that no process is
 // stopped by the launcher while rank 0 still writes.
@@ -93,13 +95,19 @@ static void SIGTERM_note(int) { told_to_end = 1; }
 // processes all exit on their own would thus take two more seconds to end after an answer.
 // Instead rank 0 ends the job with MPI_Abort and the status: mpirun returns that status, and the
 // other processes, still there, end at its SIGTERM, which cuts its sleeps short.
+//
+// With status 0 every process finalises MPI, which needs the launcher. mpirun told to stop
+// (SIGINT, SIGTERM) no longer answers: its thread sits in the sleeps between its signals to
+// the processes, and it reads their output only after them, once their terminals hang up, and
+// then not always before it exits. So its SIGTERM ends the process at once: the output of rank
+// 0, complete by then, is waiting for it, and the second sleep is cut short.
 [[noreturn]] static void leave(int status)
 {
     fflush(stdout);
     fflush(stderr);
     // Everything is said: a signal now only marks the launcher's call to end.
     signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, my_rank == 0 ? SIG_IGN : SIGTERM_note);
+    signal(SIGTERM, status == 0 ? SIGTERM_leave : my_rank == 0 ? SIG_IGN : SIGTERM_note);
     signal(SIGXCPU, SIG_IGN);
     signal(SIGCONT, SIG_DFL);
     MPI_Request request;
@@ -384,6 +392,15 @@ int main(int argc, char** argv)
 
         FILE* res = (rank == 0 && argc >= 3) ? fopen(argv[2], "wb") : nullptr;
         Solver& S = local.first();
+
+        // From here a signal stops the search (before the lines below are out, so that one
+        // that comes once they are seen finds the search's handlers).
+        local_solvers = &local;
+        signal(SIGINT, SIGINT_interrupt);
+        signal(SIGTERM, SIGINT_interrupt);
+        signal(SIGXCPU, SIGINT_interrupt);
+        signal(SIGCONT, SIG_DFL);  // a resumed search goes on
+        if (stop_early) local.interrupt();
         if (rank == 0 && verb > 0) {
             printf("c |  Number of variables:  {%12d}                                         |\n", S.nVars());
             printf("c |  Number of clauses:    {%12d}                                         |\n", S.nClauses());
@@ -392,13 +409,6 @@ int main(int argc, char** argv)
         }
         if (rank == 0) reportBinding(bindings, processes, threads, verb);
         fflush(stdout);
-
-        local_solvers = &local;
-        signal(SIGINT, SIGINT_interrupt);
-        signal(SIGTERM, SIGINT_interrupt);
-        signal(SIGXCPU, SIGINT_interrupt);
-        signal(SIGCONT, SIG_DFL);  // a resumed search goes on
-        if (stop_early) local.interrupt();
 
         // Every process holds the same clauses and simplifies alike: all know this answer.
         if (!local.simplify()) {
