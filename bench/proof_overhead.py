@@ -5,6 +5,11 @@ and the median CPU time (user + system, from the operating system) of each is co
 
     python3 bench/proof_overhead.py [--solver PATH] [--runs N] [--timeout S] FILE_OR_FOLDER ...
     python3 bench/proof_overhead.py --generate bench/data/proof   # writes random 3-SAT formulas
+    python3 bench/proof_overhead.py --check FILE_OR_FOLDER ...     # the cost of -check-proof
+
+With --check the modes are no proof, an LRAT file and -check-proof (no file: the steps go to
+the checker beside the search), and the figures are wall-clock seconds, since the checker runs
+in a thread of its own.
 
 A folder stands for its .cnf files. The proof goes to a temporary file that is removed after
 each run; its size is shown. Runs whose answers differ, or whose printed conflict counts
@@ -23,8 +28,8 @@ CONFLICTS = re.compile(rb"^c conflicts\s*:\s*\{?\s*(\d+)", re.M)
 ANSWER = re.compile(rb"^s \{?(SATISFIABLE|UNSATISFIABLE|UNKNOWN)\}?", re.M)
 
 
-def run(solver, args, path, timeout):
-    """Returns (cpu seconds, answer, conflicts)."""
+def run(solver, args, path, timeout, wall=False):
+    """Returns (cpu or wall seconds, answer, conflicts)."""
     start = os.times()
     try:
         out = subprocess.run([solver] + args + [path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -33,6 +38,8 @@ def run(solver, args, path, timeout):
         return None, "TIMEOUT", None
     end = os.times()
     cpu = (end.children_user - start.children_user) + (end.children_system - start.children_system)
+    if wall:
+        cpu = end.elapsed - start.elapsed
     a = ANSWER.search(out)
     c = CONFLICTS.search(out)
     return cpu, a.group(1).decode() if a else "ERROR", int(c.group(1)) if c else None
@@ -55,6 +62,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--timeout", type=float, default=300)
     ap.add_argument("--generate", metavar="FOLDER")
+    ap.add_argument("--check", action="store_true", help="compare -check-proof, in wall-clock time")
     ap.add_argument("inputs", nargs="*")
     opts = ap.parse_args()
     if opts.generate:
@@ -71,8 +79,14 @@ def main():
     tmp = tempfile.mkdtemp()
     proof = os.path.join(tmp, "proof")
     modes = [("none", []), ("drat", ["-proof=" + proof]), ("lrat", ["-lrat", "-proof=" + proof])]
+    unit = "cpu"
+    if opts.check:
+        modes = [("none", []), ("drat", ["-lrat", "-proof=" + proof]), ("lrat", ["-check-proof"])]
+        unit = "wall"
+    names = ("none", "lrat", "check") if opts.check else ("none", "drat", "lrat")
     print("%-40s %7s %9s %9s %9s %7s %7s %10s %10s" %
-          ("formula", "answer", "cpu none", "cpu drat", "cpu lrat", "drat", "lrat", "drat MB", "lrat MB"))
+          ("formula", "answer", unit + " " + names[0], unit + " " + names[1], unit + " " + names[2], names[1], names[2],
+           names[1] + " MB", names[2] + " MB"))
     totals = {m: 0.0 for m, _ in modes}
     bad = False
     for f in files:
@@ -81,7 +95,7 @@ def main():
         seen = set()
         for _ in range(opts.runs):
             for m, args in modes:
-                cpu, answer, conflicts = run(opts.solver, args, f, opts.timeout)
+                cpu, answer, conflicts = run(opts.solver, args, f, opts.timeout, opts.check)
                 if cpu is None:
                     continue
                 times[m].append(cpu)

@@ -666,10 +666,10 @@ int main(int argc, char** argv)
             if (!configure(S, s, interval)) return 2;
             const lbool got = solve(S, f);
             t.solves++;
-            t.removed += S.simp_stats[0] + S.simp_stats[1];
+            t.removed += S.simp_stats.eliminated + S.simp_stats.substituted;
             t.rounds += S.simp_rounds;
-            t.xors += S.simp_stats[9];
-            t.xor_facts += S.simp_stats[10];
+            t.xors += S.simp_stats.xors;
+            t.xor_facts += S.simp_stats.xor_facts;
             if (got != (expected ? l_True : l_False)) {
                 fault(t, seed, std::string(s.name) + ": " + name(got) + ", brute force " + (expected ? "SAT" : "UNSAT"), f);
                 continue;

@@ -46,7 +46,7 @@ list(REMOVE_DUPLICATES BRIVANE_CXX_RUNTIME)
 # The libraries the static one needs, for the package files.
 set(BRIVANE_NEED_LZMA 0)
 set(BRIVANE_NEED_BZIP2 0)
-set(BRIVANE_PC_PRIVATE "-lz")
+set(BRIVANE_PC_PRIVATE "-lz -pthread")
 if(LIBLZMA_FOUND)
   set(BRIVANE_NEED_LZMA 1)
   string(APPEND BRIVANE_PC_PRIVATE " -llzma")

@@ -16,7 +16,7 @@ static inline void updateLearntClause(Solver& S, Clause& c, CRef cr)
         if (lbd <= S.core_lbd_cut) {
             S.learnts_core.push(cr);
             c.mark(CORE);
-        } else if (lbd <= 6 && c.mark() == LOCAL) {
+        } else if (lbd <= kTier2GlueBound && c.mark() == LOCAL) {
             S.learnts_tier2.push(cr);
             c.mark(TIER2);
         }

@@ -210,7 +210,7 @@ bool SimpRound::eliminateVar(Var x)
             hints.push(ids[P[a]]);
             hints.push(ids[N[b]]);
             uint64_t id = proofAdd(tmp, hints);
-            S.simp_stats[5]++;
+            S.simp_stats.resolvents++;
             if (tmp.size() == 0) return S.ok = false;
             if (tmp.size() == 1)
                 new_units.push(tmp[0]), new_unit_ids.push(id);
@@ -230,13 +230,13 @@ bool SimpRound::eliminateVar(Var x)
     }
     for (int a = 0; a < P.size(); a++) removeEntry(P[a], true);
     for (int b = 0; b < N.size(); b++) removeEntry(N[b], true);
-    S.simp_stats[6] += P.size() + N.size();
+    S.simp_stats.removed_with_vars += P.size() + N.size();
     occ[toInt(pl)].clear(true);
     occ[toInt(nl)].clear(true);
     S.var_removed[x] = 1;
     S.setDecisionVar(x, false);
     S.removed_vars++;
-    S.simp_stats[0]++;
+    S.simp_stats.eliminated++;
 
     for (int k = 0; k < new_units.size(); k++)
         if (!assignUnit(new_units[k], new_unit_ids[k])) return false;

@@ -248,7 +248,7 @@ bool SimpRound::substitute()
             S.var_removed[var(l)] = 2;
             S.setDecisionVar(var(l), false);
             S.removed_vars++;
-            S.simp_stats[1]++;
+            S.simp_stats.substituted++;
         }
         proofDelete(q.id1, d1, 2);
         proofDelete(q.id2, d2, 2);

@@ -1,50 +1,39 @@
 // The switch that turns on every sequential extension at its recommended setting. The settings
-// are one list of option names and values; an option given on the command line (or set by name
-// through setOption) keeps its own value.
-#include <cstring>
-
+// are one list of options (named through the table) and values; an option given on the command
+// line (or set through setOption) keeps its own value.
 #include "core/Solver.h"
 #include "core/SolverOptions.h"
 
 namespace Ostrel {
 
-static BoolOption opt_extended("EXTENSIONS", "extended", "Turn on every extension at its recommended setting (explicit options win).",
-                               false);
-static SolverOptionField<BoolOption, bool> bind_extended(opt_extended, &Solver::extended);
-
 namespace {
-
-struct Setting {
-    const char* name;
-    double value;
-};
 
 // What -extended sets. Rounds during the search (inprocess) are left out: on the measured
 // suites they cost more than they gained.
-const Setting extended_settings[] = {
-    {"target", 1},
-    {"rephase", 1},
-    {"walk", 1},
-    {"preprocess", 1},
+const OptionSetting extended_settings[] = {
+    {OptionId::target_phases, 1},
+    {OptionId::rephasing, 1},
+    {OptionId::walking, 1},
+    {OptionId::preprocess, 1},
 };
 
 }  // namespace
 
+const OptionSetting* extendedSettings(int& count)
+{
+    count = (int)(sizeof(extended_settings) / sizeof(extended_settings[0]));
+    return extended_settings;
+}
+
 // Applies the list (extended on) or the defaults of its options (extended off), except to the
-// options given explicitly: on the command line, or by setOption for this solver.
+// options given explicitly: on the command line, or by setOption for this solver. Every value
+// of the list is in its option's range (tests/options_table_test.cc checks it).
 void Solver::applyExtended(bool command_line)
 {
-    vec<SolverOptionBinding*>& all = SolverOptionBinding::all();
-    for (const Setting& s : extended_settings)
-        for (int i = 0; i < all.size(); i++) {
-            if (strcmp(all[i]->name(), s.name) != 0) continue;
-            if (command_line ? all[i]->given() : (i < options_set.size() && options_set[i])) break;
-            if (!extended)
-                all[i]->setDefault(*this);
-            else if (all[i]->accepts(s.value))
-                all[i]->set(*this, s.value);
-            break;
-        }
+    for (const OptionSetting& s : extended_settings) {
+        if (command_line ? optionGiven(s.option) : options_set[(int)s.option]) continue;
+        setOptionValue(s.option, extended ? s.value : optionDefault(s.option));
+    }
 }
 
 }  // namespace Ostrel

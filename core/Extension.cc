@@ -105,7 +105,7 @@ void Solver::restoreVars(const Lit* lits, int n)
         if (want[v] && var_removed[v]) {
             var_removed[v] = 0;
             removed_vars--;
-            simp_stats[8]++;
+            simp_stats.restored++;
             setDecisionVar(v, true);
         }
     vec<Lit> ps;

@@ -123,7 +123,7 @@ bool SimpRound::gauss()
     }
     steps += (int64_t)cand.size();
     if (xors.empty()) return true;
-    S.simp_stats[9] += xors.size();
+    S.simp_stats.xors += xors.size();
 
     // Columns: the variables of the constraints.
     std::vector<int> col(S.nVars(), -1);
@@ -197,18 +197,18 @@ bool SimpRound::gauss()
             for (uint64_t b = row[k]; b && ones.size() < 3; b &= b - 1) ones.push_back(k * 64 + __builtin_ctzll(b));
         if (ones.empty()) {
             if (rhs[r]) {
-                S.simp_stats[10]++;
+                S.simp_stats.xor_facts++;
                 return S.ok = false;
             }
         } else if (ones.size() == 1) {
             Var v = colVar[ones[0]];
             if (S.value(v) != l_Undef) continue;
-            S.simp_stats[10]++;
+            S.simp_stats.xor_facts++;
             if (!assignUnit(mkLit(v, !rhs[r]), 0)) return false;
         } else if (ones.size() == 2 && changed[r]) {
             // a + b = s: (a | b) and (~a | ~b) for s = 1, (a | ~b) and (~a | b) for s = 0.
             Lit a = mkLit(colVar[ones[0]]), b = mkLit(colVar[ones[1]], !rhs[r]);
-            S.simp_stats[10]++;
+            S.simp_stats.xor_facts++;
             vec<Lit> bin;
             bin.push(a), bin.push(b);
             store(bin, 0);

@@ -16,6 +16,7 @@
 #include "core/CompetitionOutput.h"
 #include "core/Dimacs.h"
 #include "core/Proof.h"
+#include "core/ProofCheckRun.h"
 #include "core/ResultFile.h"
 #include "core/ProgramSupport.h"
 #include "core/Solver.h"
@@ -33,7 +34,7 @@ static Solver* solver = nullptr;
 
 // The run with -threads above 1 (parallel/PortfolioMain.cc).
 int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim, int mem_lim, bool competition,
-                  const char* proof_path, bool proof_text, bool proof_lrat);
+                  const char* proof_path, bool proof_text, bool proof_lrat, bool check_proof);
 
 void printStats(Solver& s) { printSearchStats(searchCounts(s), cpuTime()); }
 
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
         StringOption proof_path("PROOF", "proof", "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text", "Write the proof in the text form instead of the binary form.", false);
         BoolOption proof_lrat("PROOF", "lrat", "Write an LRAT proof (clause ids and hints) instead of a DRAT proof.", false);
+        BoolOption check_proof("PROOF", "check-proof", "Check the proof's LRAT steps while they are made, in a thread of their own: an unsatisfiable answer is printed once the empty clause is accepted.", false);
         addExtensionCategory("PARALLEL");
         IntOption threads("PARALLEL", "threads", "Solvers run in parallel threads (a portfolio sharing clauses).", 1, IntRange(1, 1024));
 
@@ -149,7 +151,7 @@ int main(int argc, char** argv)
         }
 
         if (threads > 1)
-            return portfolioMain(argc, argv, threads, verb, cpu_lim, mem_lim, competition, proof_path, proof_text, proof_lrat);
+            return portfolioMain(argc, argv, threads, verb, cpu_lim, mem_lim, competition, proof_path, proof_text, proof_lrat, check_proof);
 
         Solver S;
         S.applyCommandLine();
@@ -173,16 +175,8 @@ int main(int argc, char** argv)
             if (!lowerSoftLimit(RLIMIT_AS, new_mem_lim)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
         }
 
-        Proof* proof = nullptr;
-        if (proof_path != nullptr) {
-            proof = new Proof;
-            if (!proof->open(proof_path, proof_lrat, !proof_text)) {
-                printf("c ERROR! Could not open proof file: %s\n", (const char*)proof_path);
-                exit(1);
-            }
-            proof->on_write_error = proofWriteError;
-            S.setProof(proof);
-        }
+        Proof* proof = openRunProof(proof_path, proof_lrat, !proof_text, check_proof, proofWriteError);
+        if (proof != nullptr) S.setProof(proof);
 
         if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
 
@@ -236,6 +230,7 @@ int main(int argc, char** argv)
 
         if (!S.simplify()) {
             closeProof(proof);
+            bool checked = awaitProofCheck(proof, l_False);
             if (res != nullptr) {
                 fprintf(res, "UNSAT\n");
                 fclose(res);
@@ -246,16 +241,18 @@ int main(int argc, char** argv)
                 printStats(S);
                 printf("\n");
             }
+            if (checked) printf("c proof checked\n");
             printf("%s", competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
             exit(20);
         }
 
         signal(SIGALRM, SIGALRM_switch);
-        alarm(2500);
+        alarm(kVsidsSwitchSeconds);
 
         vec<Lit> dummy;
         lbool ret = S.solveLimited(dummy);
         closeProof(proof);
+        bool checked = awaitProofCheck(proof, ret);
 
         if (S.verbosity > 0) {
             printStats(S);
@@ -275,11 +272,12 @@ int main(int argc, char** argv)
             printf("\n");
         }
 
+        if (checked) printf("c proof checked\n");
         printAnswer(ret, S.model, competition, res);
 
         // The handlers must not reach the solver once it is being destroyed.
         solver = nullptr;
-        delete proof;
+        deleteRunProof(proof);
         return (ret == l_True ? 10 : ret == l_False ? 20 : 0);
     } catch (ExitRequest& e) {
         // An option error, a help request or a syntax error in the input: its message is out.

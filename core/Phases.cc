@@ -7,20 +7,8 @@
 // All of it is off by default; the search then only tests next_rephase, which is the largest
 // count, and track_trails and target_phases, which are false.
 #include "core/Solver.h"
-#include "core/SolverOptions.h"
 
 namespace Ostrel {
-
-static const char* _cat = "EXTENSIONS";
-
-static BoolOption opt_target(_cat, "target", "Decide by the target phases (the assignment of the longest conflict-free trail).", false);
-static BoolOption opt_rephase(_cat, "rephase", "Replace the saved phases on a growing conflict schedule (best, walk, original, inverted).", false);
-static IntOption opt_rephase_int(_cat, "rephase-int", "Conflicts before the first rephase; each later interval grows by as much.", 1000,
-                                 IntRange(1, INT32_MAX));
-
-static SolverOptionField<BoolOption, bool> bind_target(opt_target, &Solver::target_phases);
-static SolverOptionField<BoolOption, bool> bind_rephase(opt_rephase, &Solver::rephasing);
-static SolverOptionField<IntOption, int> bind_rephase_int(opt_rephase_int, &Solver::rephase_interval);
 
 // Called when a solve starts: the options may have changed and variables been added since the
 // last one.

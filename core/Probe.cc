@@ -40,7 +40,7 @@ bool Solver::probeFailed(int64_t budget)
         if (proof != nullptr) proofLearnt(confl, unit);
         cancelUntil(0);
         uncheckedEnqueue(~l);
-        simp_stats[2]++;
+        simp_stats.failed_literals++;
         confl = propagate();
         if (confl != CRef_Undef) {
             if (proof != nullptr) proofEmpty(confl);

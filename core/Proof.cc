@@ -2,6 +2,7 @@
 // byte, least significant first, the high bit on every byte but the last; a signed value x is
 // written as 2|x| + (x < 0). Literals are DIMACS numbers (variable v is v + 1).
 #include "core/Proof.h"
+#include "core/ProofChecker.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,8 @@ namespace Ostrel {
 
 Proof::Proof()
     : on_write_error(nullptr),
+      checker_(nullptr),
+      silent_(false),
       buf_(nullptr),
       pos_(0),
       fd_(-1),
@@ -62,6 +65,16 @@ bool Proof::open(const char* path, bool lrat, bool binary)
         fd_ = -1;  // owned by the gzip stream now
     }
     return true;
+}
+
+bool Proof::openSilent(bool lrat)
+{
+    lrat_ = lrat;
+    binary_ = true;
+    silent_ = true;
+    in_input_ = false;
+    path_ = strdup("");
+    return path_ != nullptr;
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -198,9 +211,48 @@ void Proof::writeRemove(uint64_t id, const Lit* lits, int n)
 //-------------------------------------------------------------------------------------------------
 // Steps.
 
+void Proof::checkInput(uint64_t id, const Lit* lits, int n)
+{
+    if (checker_ == nullptr) return;
+    dimacs_.clear();
+    for (int i = 0; i < n; i++) dimacs_.push(sign(lits[i]) ? -(var(lits[i]) + 1) : var(lits[i]) + 1);
+    checker_->input(id, n ? &dimacs_[0] : nullptr, n);
+}
+
+void Proof::feedAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints, int nh)
+{
+    dimacs_.clear();
+    for (int i = 0; i < n; i++) dimacs_.push(sign(lits[i]) ? -(var(lits[i]) + 1) : var(lits[i]) + 1);
+    checker_->add(id, n ? &dimacs_[0] : nullptr, n, hints, nh);
+}
+
+// Test builds can spoil one derived step on purpose (BRIVANE_PROOF_FAULT=k spoils the k-th:
+// its last hint goes, or its first literal flips when it has none), to show that the checker
+// refuses it.
+#ifndef NDEBUG
+static uint64_t faultStep()
+{
+    static const uint64_t k = getenv("BRIVANE_PROOF_FAULT") ? strtoull(getenv("BRIVANE_PROOF_FAULT"), nullptr, 10) : 0;
+    return k;
+}
+#endif
+
 uint64_t Proof::add(const Lit* lits, int n, const uint64_t* hints, int nh)
 {
     uint64_t id = next_++;
+#ifndef NDEBUG
+    if (faultStep() != 0 && id - kDerived + 1 == faultStep()) {
+        if (nh > 1) {
+            nh--;
+        } else if (n > 0) {
+            faulty_.clear();
+            for (int i = 0; i < n; i++) faulty_.push(i == 0 ? ~lits[0] : lits[i]);
+            lits = &faulty_[0];
+        }
+    }
+#endif
+    if (checker_ != nullptr) feedAdd(id, lits, n, hints, nh);
+    if (silent_) return id;
     if (in_input_) {
         kept_.push(0);
         kept_.push(id);
@@ -216,6 +268,8 @@ uint64_t Proof::add(const Lit* lits, int n, const uint64_t* hints, int nh)
 
 void Proof::remove(uint64_t id, const Lit* lits, int n)
 {
+    if (checker_ != nullptr) checker_->remove(id);
+    if (silent_) return;
     if (in_input_) {
         kept_.push(1);
         kept_.push(id);

@@ -19,6 +19,8 @@
 
 namespace Ostrel {
 
+class ProofChecker;
+
 class Proof {
 public:
     Proof();
@@ -30,6 +32,16 @@ public:
 
     // Opens path for writing; false when it cannot be opened.
     bool open(const char* path, bool lrat, bool binary);
+    // A proof that is written nowhere: its steps only feed the checker.
+    bool openSilent(bool lrat);
+
+    // Every step from now on is also fed to the checker, with this writer's ids (input clauses
+    // through checkInput). The checker needs the LRAT steps.
+    void attachChecker(ProofChecker* checker) { checker_ = checker; }
+    ProofChecker* checker() const { return checker_; }
+    void checkInput(uint64_t id, const Lit* lits, int n);
+    // The id this writer's internal id has in the file (once the input is complete).
+    uint64_t externalId(uint64_t id) const { return external(id); }
 
     bool lrat() const { return lrat_; }
     const char* path() const { return path_; }
@@ -90,6 +102,12 @@ private:
     void putLit(Lit p);
     void putId(uint64_t id);         // an id as the format writes it
 
+    void feedAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints, int nh);
+
+    ProofChecker* checker_;
+    bool silent_;
+    vec<int> dimacs_;       // a step's literals for the checker
+    vec<Lit> faulty_;       // literals of a step spoiled on purpose (test builds)
     char* buf_;
     int pos_;
     int fd_;

@@ -50,6 +50,7 @@ uint64_t& Solver::proofCid(CRef cr)
 void Solver::proofInputBegin(const vec<Lit>& ps)
 {
     proof_id = proof->input();
+    proof->checkInput(proof_id, litsOf(ps), ps.size());
     ps.copyTo(proof_lits);
 }
 

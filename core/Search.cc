@@ -124,7 +124,7 @@ lbool Solver::search(int& nof_conflicts)
                 if (lbd <= core_lbd_cut) {
                     learnts_core.push(cr);
                     ca[cr].mark(CORE);
-                } else if (lbd <= 6) {
+                } else if (lbd <= kTier2GlueBound) {
                     learnts_tier2.push(cr);
                     ca[cr].mark(TIER2);
                     ca[cr].touched() = (uint32_t)conflicts;

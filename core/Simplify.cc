@@ -1,48 +1,14 @@
-// Formula simplification rounds: the options, the occurrence-list table of a round (built from
+// Formula simplification rounds: the occurrence-list table of a round (built from
 // the irredundant clauses, given back to the watches when the round ends), the unit
 // propagation over it, and the schedule (one round before the search, rounds at growing
 // conflict intervals during it).
 #include <cstdio>
 
 #include "core/SimpRound.h"
-#include "core/SolverOptions.h"
 #include "mtl/Sort.h"
 #include "utils/System.h"
 
 namespace Ostrel {
-
-static const char* _cat = "EXTENSIONS";
-
-static BoolOption opt_preprocess(_cat, "preprocess",
-                                 "Simplify the formula before the search (subsumption, variable elimination, probing, equivalent literals)",
-                                 false);
-static BoolOption opt_inprocess(_cat, "inprocess", "Simplify the irredundant clauses again at level 0 during the search", false);
-static DoubleOption opt_simp_effort(_cat, "simp-effort", "Work of a simplification round per literal of the formula", 40,
-                                    DoubleRange(0, true, 1e6, true));
-static IntOption opt_elim_occ(_cat, "elim-occ", "Variables with more occurrences than this in both signs are not eliminated", 16,
-                              IntRange(0, INT32_MAX));
-static IntOption opt_elim_len(_cat, "elim-len", "Longest resolvent that variable elimination forms", 24, IntRange(2, INT32_MAX));
-static BoolOption opt_elim_lits(_cat, "elim-lits", "Variable elimination may not add literals to the formula", true);
-static IntOption opt_inprocess_int(_cat, "inprocess-int", "Conflicts before the first round during the search (the gaps grow by as much)",
-                                   20000, IntRange(1, INT32_MAX));
-static BoolOption opt_simp_probe(_cat, "simp-probe", "Failed literal probing in simplification rounds", true);
-static BoolOption opt_simp_subst(_cat, "simp-subst", "Equivalent literal substitution in simplification rounds", true);
-static BoolOption opt_simp_elim(_cat, "simp-elim", "Bounded variable elimination in simplification rounds", true);
-static BoolOption opt_simp_subsume(_cat, "simp-subsume", "Subsumption and strengthening in simplification rounds", true);
-static BoolOption opt_simp_gauss(_cat, "simp-gauss", "XOR constraints and Gaussian elimination in simplification rounds (not with -proof)", true);
-
-static SolverOptionField<BoolOption, bool> bind_preprocess(opt_preprocess, &Solver::preprocess);
-static SolverOptionField<BoolOption, bool> bind_inprocess(opt_inprocess, &Solver::inprocess);
-static SolverOptionField<DoubleOption, double> bind_simp_effort(opt_simp_effort, &Solver::simp_effort);
-static SolverOptionField<IntOption, int> bind_elim_occ(opt_elim_occ, &Solver::elim_occ_limit);
-static SolverOptionField<IntOption, int> bind_elim_len(opt_elim_len, &Solver::elim_clause_limit);
-static SolverOptionField<BoolOption, bool> bind_elim_lits(opt_elim_lits, &Solver::elim_lits);
-static SolverOptionField<IntOption, int> bind_inprocess_int(opt_inprocess_int, &Solver::inprocess_interval);
-static SolverOptionField<BoolOption, bool> bind_simp_probe(opt_simp_probe, &Solver::simp_probe);
-static SolverOptionField<BoolOption, bool> bind_simp_subst(opt_simp_subst, &Solver::simp_subst);
-static SolverOptionField<BoolOption, bool> bind_simp_elim(opt_simp_elim, &Solver::simp_elim);
-static SolverOptionField<BoolOption, bool> bind_simp_subsume(opt_simp_subsume, &Solver::simp_subsume);
-static SolverOptionField<BoolOption, bool> bind_simp_gauss(opt_simp_gauss, &Solver::simp_gauss);
 
 //=================================================================================================
 // Proof steps.
@@ -213,7 +179,7 @@ bool SimpRound::strengthen(int i, Lit p, const vec<uint64_t>& h)
         c.mark(1);
         S.ca.free(cls[i]);
         cls[i] = CRef_Undef;
-        S.simp_stats[4]++;
+        S.simp_stats.strengthened++;
         return assignUnit(u, nid);
     }
     proofDelete(ids[i], (const Lit*)c, c.size());
@@ -232,7 +198,7 @@ bool SimpRound::strengthen(int i, Lit p, const vec<uint64_t>& h)
     setSig(i);
     queued[i] = 0;
     enqueue(i);
-    S.simp_stats[4]++;
+    S.simp_stats.strengthened++;
     return true;
 }
 
@@ -387,7 +353,7 @@ bool Solver::simplifyFormula()
         if (proof != nullptr) proofEmpty(confl);
         return ok = false;
     }
-    simp_stats[7]++;
+    simp_stats.rounds++;
 
     int64_t lits = 0;
     for (int i = 0; i < clauses.size(); i++) lits += ca[clauses[i]].size();
@@ -435,15 +401,15 @@ bool Solver::simplifyBeforeSearch()
         // Framed like the problem statistics above them: the text padded to the frame's width.
         char line[160];
         snprintf(line, sizeof line, "  Simplified:  %d variables removed (%llu eliminated, %llu substituted), %d units",
-                 removed_vars - vars_before, (unsigned long long)simp_stats[0], (unsigned long long)simp_stats[1],
+                 removed_vars - vars_before, (unsigned long long)simp_stats.eliminated, (unsigned long long)simp_stats.substituted,
                  trail.size() - assigned_before);
         printf("c |%-77s|\n", line);
         snprintf(line, sizeof line, "  Simplified:  clauses %d -> %d, %.2f s", clauses_before, clauses.size(),
                  cpuTime() - start);
         printf("c |%-77s|\n", line);
-        if (simp_stats[9] > 0) {
+        if (simp_stats.xors > 0) {
             snprintf(line, sizeof line, "  Simplified:  %llu XOR constraints, %llu facts from their elimination",
-                     (unsigned long long)simp_stats[9], (unsigned long long)simp_stats[10]);
+                     (unsigned long long)simp_stats.xors, (unsigned long long)simp_stats.xor_facts);
             printf("c |%-77s|\n", line);
         }
         fflush(stdout);

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/OptionTable.h"
+#include "core/SimpStats.h"
 #include "core/SolverTypes.h"
 #include "mtl/Alg.h"
 #include "mtl/Heap.h"
@@ -112,14 +114,16 @@ public:
 
     void setDecisionVar(Var v, bool b);
 
-    // Options by their command-line names (SolverOptions.cc): every solver starts with the
+    // Options (the rows of OptionTable.h; SolverOptions.cc): every solver starts with the
     // defaults; the program copies its parsed command line. setOption returns false, changing
     // nothing, for an unknown name, a value out of range, or an option that may only be set
     // before the first solve once a solve has run.
     void applyDefaultOptions();
     void applyCommandLine();
+    bool setOption(OptionId id, double value);
     bool setOption(const char* name, double value);
     bool getOption(const char* name, double& value) const;
+    double optionValue(OptionId id) const;
 
     lbool value(Var x) const { return assigns[2 * x]; }
     lbool value(Lit p) const { return assigns[toInt(p)]; }
@@ -134,6 +138,8 @@ public:
     // ends, so one raised just before a solve starts still stops it.
     void interrupt() { asynch_interrupt.store(true, std::memory_order_relaxed); }
     bool interrupted() const { return asynch_interrupt.load(std::memory_order_relaxed); }
+    // Withdraws an interrupt request that no solve has taken yet.
+    void clearInterrupt() { asynch_interrupt.store(false, std::memory_order_relaxed); }
     // Asks for the switch to VSIDS at the next check of solve_ (the program's alarm handler).
     void requestSwitch() { switch_mode.store(true, std::memory_order_relaxed); }
 
@@ -155,21 +161,20 @@ public:
     vec<lbool> model;  // satisfying assignment after l_True
     vec<Lit> conflict; // final conflict: negations of failed assumptions
 
+    // The option fields, one per row of the table, with their defaults.
+#define BRIVANE_OPTION_FIELD_INT(f, n, d, ...) int f = d;
+#define BRIVANE_OPTION_FIELD_DOUBLE(f, n, d, ...) double f = d;
+#define BRIVANE_OPTION_FIELD_BOOL(f, n, d, ...) bool f = d;
+    BRIVANE_SEARCH_OPTIONS(BRIVANE_OPTION_FIELD_INT, BRIVANE_OPTION_FIELD_DOUBLE, BRIVANE_OPTION_FIELD_BOOL)
+#undef BRIVANE_OPTION_FIELD_INT
+#undef BRIVANE_OPTION_FIELD_DOUBLE
+#undef BRIVANE_OPTION_FIELD_BOOL
+    bool options_set[kOptionCount] = {};  // set by setOption: -extended leaves them as they are
+    void setOptionValue(OptionId id, double v);
+
     int verbosity;
-    double step_size;
-    double step_size_dec;
-    double min_step_size;
     int timer;
-    double var_decay;
-    double clause_decay;
-    double random_seed;
     bool VSIDS;
-    int ccmin_mode;
-    int phase_saving;
-    bool rnd_init_act;
-    double garbage_frac;
-    int restart_first;
-    double restart_inc;
 
     uint64_t starts, decisions, rnd_decisions, propagations, conflicts, conflicts_VSIDS;
     uint64_t clauses_literals, learnts_literals, max_literals, tot_literals;
@@ -225,9 +230,6 @@ public:
     uint64_t next_T2_reduce, next_L_reduce;
 
     ClauseAllocator ca;
-
-    int confl_to_chrono;
-    int chrono;
 
     vec<char> seen;
     vec<Lit> analyze_stack;
@@ -304,6 +306,8 @@ public:
     void* terminate_data;
     int64_t conflict_budget;  // conflicts per solve, < 0: none
     double time_budget;       // seconds per solve, <= 0: none
+    int64_t propagation_budget = -1;  // propagations per solve, < 0: none
+    uint64_t propagation_limit = UINT64_MAX;
 
     // Called with every clause conflict analysis learns, units included, after its proof step
     // (so proof_id is its LRAT id) and before the backtrack (its literals are all assigned).
@@ -340,12 +344,7 @@ public:
     // Phase extensions, all off by default: target and best phases and the rephasing schedule
     // (Phases.cc), the local search walker (Walk.cc), and the switch turning them on (Extended.cc).
 
-    bool target_phases = false;   // decide by the target phase where one is set
-    bool rephasing = false;       // replace the phases on a conflict schedule
-    bool walking = false;         // local search at rephase steps
-    int rephase_interval = 1000;  // first interval in conflicts, growing by as much each time
-    double walk_effort = 0.1;     // walker flips per propagation of the search since the last walk
-    bool extended = false;
+    // Their options: target_phases, rephasing, rephase_interval, walking, walk_effort, extended.
 
     // Target and best phases (sign as in polarity, 2: none) and the trail sizes they come from.
     vec<char> target, best;
@@ -355,7 +354,6 @@ public:
     uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
     uint64_t walk_props = 0;                   // propagations when the last walk ended
     uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
-    vec<char> options_set;                     // by binding index: set by name (setOption)
 
     void startPhases();
     void trackTrail(int conflict_level);
@@ -364,18 +362,22 @@ public:
     char decisionPhase(Var v) const { return target[v] != 2 ? target[v] : polarity[v]; }
     void applyExtended(bool command_line);
 
+    // Phases preferred from outside (brivane_phase), by variable (sign as in polarity, 2: none;
+    // variables beyond the end have none). While user_phases is on, a decision on a variable
+    // with one takes it over the saved and the target phase.
+    vec<char> user_phase;
+    bool user_phases = false;
+
+    // Unit propagation of assumptions without a search (Implied.cc).
+    bool propagateAssumptions(const vec<Lit>& assumps, vec<Lit>& implied);
+
     //---------------------------------------------------------------------------------------------
     // Formula simplification (Simplify.cc drives the rounds; Subsume.cc, Eliminate.cc,
     // Equivalence.cc and Probe.cc hold the techniques, Extension.cc the removed clauses).
 
-    bool preprocess;          // a round before the first search
-    bool inprocess;           // rounds at level 0 during the search
-    double simp_effort;       // work of a round per literal of the formula
-    int elim_occ_limit;       // a variable with more occurrences on both sides is kept
-    int elim_clause_limit;    // no resolvent longer than this is formed
-    bool elim_lits;           // the resolvents may not hold more literals than the clauses they replace
-    int inprocess_interval;   // conflicts before the first round (the gaps then grow by this)
-    bool simp_probe, simp_subst, simp_elim, simp_subsume, simp_gauss;
+    // Their options: preprocess (a round before the first search), inprocess (rounds at level 0
+    // during the search), simp_effort, elim_occ_limit, elim_clause_limit, elim_lits,
+    // inprocess_interval, simp_probe, simp_subst, simp_elim, simp_subsume, simp_gauss.
 
     bool simp_done;           // the round before the search has run
     uint64_t next_inprocess;
@@ -388,10 +390,7 @@ public:
     // The removed clauses that reconstruction needs: each entry is its literals, the witness
     // first, followed by the literal count.
     vec<uint32_t> ext_stack;
-    // eliminated, substituted, failed literals, subsumed, strengthened, resolvents, clauses
-    // removed with variables, rounds, variables restored, XOR constraints found, facts the
-    // elimination of the XOR constraints derived
-    uint64_t simp_stats[11];
+    SimpStats simp_stats;  // the counters (SimpStats.h)
 
     bool simplifyFormula();
     bool simplifyBeforeSearch();

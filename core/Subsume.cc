@@ -76,7 +76,7 @@ bool SimpRound::subsume()
                 if (r == lit_Error) continue;
                 if (r == lit_Undef) {
                     removeEntry(di, true);
-                    S.simp_stats[3]++;
+                    S.simp_stats.subsumed++;
                 } else {
                     vec<uint64_t> h;
                     h.push(ids[ci]);

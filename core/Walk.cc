@@ -15,18 +15,8 @@
 #include <cmath>
 
 #include "core/Solver.h"
-#include "core/SolverOptions.h"
 
 namespace Ostrel {
-
-static const char* _cat = "EXTENSIONS";
-
-static BoolOption opt_walk(_cat, "walk", "Run a local search walker at rephase steps; its best assignment becomes the phases.", false);
-static DoubleOption opt_walk_effort(_cat, "walk-effort", "Walker flips per propagation of the search since the last walk.", 0.1,
-                                    DoubleRange(0, true, 10, true));
-
-static SolverOptionField<BoolOption, bool> bind_walk(opt_walk, &Solver::walking);
-static SolverOptionField<DoubleOption, double> bind_walk_effort(opt_walk_effort, &Solver::walk_effort);
 
 namespace {
 

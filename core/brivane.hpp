@@ -10,6 +10,7 @@
 #ifndef BRIVANE_HPP
 #define BRIVANE_HPP
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <new>
@@ -102,6 +103,40 @@ public:
         for (int32_t lit : assumed_)
             if (ipasir_failed(h_, lit)) c.push_back(lit);
         return c;
+    }
+
+    // Unit propagation of the assumptions without a search (brivane_propagate): false on a
+    // conflict. implied gets the assumptions not already true and the literals they imply.
+    template <class Range>
+    bool propagate(const Range& assumptions, std::vector<int32_t>& implied)
+    {
+        std::vector<int32_t> assumed(assumptions.begin(), assumptions.end());
+        int32_t largest = vars();
+        for (int32_t lit : assumed) {
+            check(lit);
+            largest = std::max(largest, lit < 0 ? -lit : lit);
+        }
+        implied.assign((size_t)largest, 0);
+        int32_t count = 0;
+        int r = brivane_propagate(handle(), assumed.data(), (int32_t)assumed.size(), implied.data(), largest, &count);
+        if (r < 0) throw std::bad_alloc();
+        implied.resize((size_t)count);
+        return r == 1;
+    }
+    bool propagate(std::initializer_list<int32_t> assumptions, std::vector<int32_t>& implied)
+    {
+        return propagate<std::initializer_list<int32_t>>(assumptions, implied);
+    }
+    // The phase the search gives lit's variable whenever it decides it (brivane_phase).
+    void phase(int32_t lit)
+    {
+        check(lit);
+        brivane_phase(handle(), lit);
+    }
+    void unphase(int32_t lit)
+    {
+        check(lit);
+        brivane_unphase(handle(), lit);
     }
 
     // Stops the running solve, or the next one; safe from another thread.

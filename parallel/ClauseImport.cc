@@ -82,7 +82,7 @@ bool importClauses(Solver& s, const std::vector<int32_t>& records, SharedProof* 
         if (lbd <= 2 && lbd <= s.core_lbd_cut) {
             s.learnts_core.push(cr);
             c.mark(CORE);
-        } else if (lbd <= 6) {
+        } else if (lbd <= kTier2GlueBound) {
             s.learnts_tier2.push(cr);
             c.mark(TIER2);
             c.touched() = (uint32_t)s.conflicts;

@@ -1,44 +1,43 @@
-// The configurations of the portfolio. Each entry is a list of option settings applied by name
-// through Solver::setOption, so that an option a build does not have (an extension that is not
-// merged) is skipped. Entries alternate between settings that tend to help on satisfiable
+// The configurations of the portfolio. Each entry is a list of option settings, the options
+// named through the option table (a misspelt one does not compile) and applied through
+// Solver::setOption. Entries alternate between settings that tend to help on satisfiable
 // formulas (random activities, no or limited phase saving, local search) and settings for
 // unsatisfiable ones (deeper minimisation, longer restarts, early VSIDS).
 #include "parallel/Configurations.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/Solver.h"
+#include "core/SolverOptions.h"
 
 namespace Ostrel {
 
 namespace {
 
-struct Setting {
-    const char* name;
-    double value;
-};
-
 struct Configuration {
     const char* name;
-    Setting settings[6];  // ended by a null name
+    std::vector<OptionSetting> settings;
     bool positive = false;  // decide variables true first (before any phase is saved)
 };
+
+using O = OptionId;
 
 // Index 0 is the command line itself; its entry here is empty. Every other index also gets a
 // seed of its own and random initial activities (applyConfiguration).
 const Configuration kTable[] = {
-    {"command-line", {{nullptr, 0}}},
-    {"positive+seed", {{nullptr, 0}}, true},
-    {"vsids-early+target", {{"rfirst", 50}, {"rinc", 1.5}, {"target", 1}, {nullptr, 0}}},
-    {"no-phase-saving+positive", {{"phase-saving", 0}, {nullptr, 0}}, true},
-    {"long-restarts+no-chrono", {{"rfirst", 400}, {"rinc", 3}, {"chrono", -1}, {nullptr, 0}}},
-    {"rephase+walk", {{"rephase", 1}, {"walk", 1}, {nullptr, 0}}, true},
-    {"preprocess+basic-min", {{"preprocess", 1}, {"ccmin-mode", 1}, {nullptr, 0}}},
-    {"limited-phase+fast-decay", {{"phase-saving", 1}, {"var-decay", 0.9}, {"cla-decay", 0.99}, {nullptr, 0}}, true},
-    {"chrono-early+short-restarts", {{"chrono", 10}, {"confl-to-chrono", 0}, {"rfirst", 30}, {nullptr, 0}}},
-    {"target+rephase+preprocess", {{"target", 1}, {"rephase", 1}, {"preprocess", 1}, {nullptr, 0}}},
-    {"big-steps", {{"step-size", 0.6}, {"min-step-size", 0.1}, {nullptr, 0}}, true},
-    {"walk+no-chrono", {{"walk", 1}, {"chrono", -1}, {"phase-saving", 1}, {nullptr, 0}}},
+    {"command-line", {}},
+    {"positive+seed", {}, true},
+    {"vsids-early+target", {{O::restart_first, 50}, {O::restart_inc, 1.5}, {O::target_phases, 1}}},
+    {"no-phase-saving+positive", {{O::phase_saving, 0}}, true},
+    {"long-restarts+no-chrono", {{O::restart_first, 400}, {O::restart_inc, 3}, {O::chrono, -1}}},
+    {"rephase+walk", {{O::rephasing, 1}, {O::walking, 1}}, true},
+    {"preprocess+basic-min", {{O::preprocess, 1}, {O::ccmin_mode, 1}}},
+    {"limited-phase+fast-decay", {{O::phase_saving, 1}, {O::var_decay, 0.9}, {O::clause_decay, 0.99}}, true},
+    {"chrono-early+short-restarts", {{O::chrono, 10}, {O::confl_to_chrono, 0}, {O::restart_first, 30}}},
+    {"target+rephase+preprocess", {{O::target_phases, 1}, {O::rephasing, 1}, {O::preprocess, 1}}},
+    {"big-steps", {{O::step_size, 0.6}, {O::min_step_size, 0.1}}, true},
+    {"walk+no-chrono", {{O::walking, 1}, {O::chrono, -1}, {O::phase_saving, 1}}},
 };
 const int kCount = (int)(sizeof(kTable) / sizeof(kTable[0]));
 
@@ -63,9 +62,21 @@ const char* configurationName(int global_index)
 void applyConfiguration(Solver& s, int global_index)
 {
     if (global_index <= 0) return;
-    s.setOption("rnd-seed", 91648253.0 + 7919.0 * global_index);
-    s.setOption("rnd-init", 1);
-    for (const Setting* st = kTable[global_index % kCount].settings; st->name != nullptr; st++) s.setOption(st->name, st->value);
+    std::vector<OptionSetting> settings = configurationSettings(global_index);
+    for (const OptionSetting& st : settings)
+        if (!s.setOption(st.option, st.value))
+            fprintf(stderr, "c configuration %s: -%s=%g is out of range, not set\n", configurationName(global_index),
+                    optionName(st.option), st.value);
+}
+
+std::vector<OptionSetting> configurationSettings(int global_index)
+{
+    std::vector<OptionSetting> settings;
+    if (global_index <= 0) return settings;
+    settings.push_back({OptionId::random_seed, 91648253.0 + 7919.0 * global_index});
+    settings.push_back({OptionId::rnd_init_act, 1});
+    for (const OptionSetting& st : kTable[global_index % kCount].settings) settings.push_back(st);
+    return settings;
 }
 
 bool configurationPositive(int global_index) { return global_index > 0 && kTable[global_index % kCount].positive; }

@@ -292,6 +292,7 @@ int main(int argc, char** argv)
         StringOption proof_path("PROOF", "proof", "Not available here: proofs are written by the program without MPI.");
         BoolOption proof_text("PROOF", "proof-text", "Not available here (see -proof).", false);
         BoolOption proof_lrat("PROOF", "lrat", "Not available here (see -proof).", false);
+        BoolOption check_proof("PROOF", "check-proof", "Not available here (see -proof).", false);
         addExtensionCategory("EXTENSIONS");
         addExtensionCategory("PARALLEL");
         addExtensionCategory("MPI");
@@ -301,6 +302,10 @@ int main(int argc, char** argv)
 
         if (proof_path != nullptr) {
             printf("c ERROR! brivane-mpi writes no proof (-proof): proofs across processes are not supported; run brivane for one.\n");
+            leave(1);
+        }
+        if (check_proof) {
+            printf("c ERROR! brivane-mpi checks no proof (-check-proof): proofs across processes are not supported; run brivane for one.\n");
             leave(1);
         }
 
@@ -435,7 +440,7 @@ int main(int argc, char** argv)
         }
 
         signal(SIGALRM, SIGALRM_switch);
-        alarm(2500);
+        alarm(kVsidsSwitchSeconds);
 
         //---------------------------------------------------------------------------------------
         // The search in a thread of its own; this thread runs the rounds.

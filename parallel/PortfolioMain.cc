@@ -20,6 +20,7 @@
 #include "core/CompetitionOutput.h"
 #include "core/Dimacs.h"
 #include "core/Proof.h"
+#include "core/ProofCheckRun.h"
 #include "core/ResultFile.h"
 #include "core/ProgramSupport.h"
 #include "core/Solver.h"
@@ -88,7 +89,7 @@ const char* const rule = "c ====================================================
 }  // namespace
 
 int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim, int mem_lim, bool competition,
-                  const char* proof_path, bool proof_text, bool proof_lrat)
+                  const char* proof_path, bool proof_text, bool proof_lrat, bool check_proof)
 {
     Solver idle;
     idle.verbosity = verbosity;
@@ -107,15 +108,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
         if (!lowerSoftLimit(RLIMIT_AS, (rlim_t)mem_bytes)) printf("c WARNING! Could not set resource limit: Virtual memory.\n");
     }
 
-    Proof* proof = nullptr;
-    if (proof_path != nullptr) {
-        proof = new Proof;
-        if (!proof->open(proof_path, proof_lrat, !proof_text)) {
-            printf("c ERROR! Could not open proof file: %s\n", proof_path);
-            exit(1);
-        }
-        proof->on_write_error = proofWriteError;
-    }
+    Proof* proof = openRunProof(proof_path, proof_lrat, !proof_text, check_proof, proofWriteError);
 
     if (argc == 1) printf("c Reading from standard input... Use '--help' for help.\n");
 
@@ -179,6 +172,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
 
     if (!S.simplify()) {
         if (proof != nullptr) proof->close();
+        bool checked = awaitProofCheck(proof, l_False);
         if (res != nullptr) {
             fprintf(res, "UNSAT\n");
             fclose(res);
@@ -189,6 +183,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
             printStats(S);
             printf("\n");
         }
+        if (checked) printf("c proof checked\n");
         printf("%s", competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
         exit(20);
     }
@@ -201,7 +196,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
     }
 
     signal(SIGALRM, SIGALRM_switch);
-    alarm(2500);
+    alarm(kVsidsSwitchSeconds);
 
     lbool ret = portfolio.solve();
     if (portfolio.outOfMemory()) {
@@ -209,6 +204,7 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
         throw OutOfMemoryException();
     }
     if (proof != nullptr) proof->close();
+    bool checked = awaitProofCheck(proof, ret);
 
     Solver& W = portfolio.winner();
     if (verbosity > 0) {
@@ -238,9 +234,10 @@ int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim
         printf("\n");
     }
 
+    if (checked) printf("c proof checked\n");
     printAnswer(ret, W.model, competition, res);
 
     running.store(nullptr);
-    delete proof;
+    deleteRunProof(proof);
     return ret == l_True ? 10 : ret == l_False ? 20 : 0;
 }

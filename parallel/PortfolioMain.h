@@ -4,6 +4,6 @@
 #define Ostrel_PortfolioMain_h
 
 int portfolioMain(int argc, char** argv, int threads, int verbosity, int cpu_lim, int mem_lim, bool competition,
-                  const char* proof_path, bool proof_text, bool proof_lrat);
+                  const char* proof_path, bool proof_text, bool proof_lrat, bool check_proof);
 
 #endif

@@ -26,6 +26,18 @@ SharedProof::SharedProof(Proof& writer, const std::vector<int32_t>& clauses) : w
     // The input clauses are known: the writer numbers them and can write derived ids at once.
     for (uint64_t i = 0; i < inputs_; i++) writer_.input();
     writer_.endInput();
+    if (writer_.checker() != nullptr) {
+        std::vector<Lit> c;
+        uint64_t id = 0;
+        for (int32_t x : clauses) {
+            if (x != 0) {
+                c.push_back(mkLit(x > 0 ? x - 1 : -x - 1, x < 0));
+                continue;
+            }
+            writer_.checkInput(++id, c.data(), (int)c.size());
+            c.clear();
+        }
+    }
     if (writer_.lrat()) {
         input_deletions_.assign(inputs_ + 1, 0);
         return;

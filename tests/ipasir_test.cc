@@ -352,6 +352,9 @@ TEST(IpasirDeathTest, MisuseIsCaught)
     EXPECT_DEATH(ipasir_add(fresh(), 1 << 30), "misuse");
     EXPECT_DEATH(ipasir_assume(fresh(), -(1 << 30)), "misuse");
     EXPECT_DEATH(ipasir_assume(fresh(), 0), "misuse");
+    int32_t zero = 0, out[4];
+    EXPECT_DEATH(brivane_propagate(fresh(), &zero, 1, out, 4, nullptr), "misuse");
+    EXPECT_DEATH(brivane_phase(fresh(), INT_MIN), "misuse");
     EXPECT_DEATH(
         {
             void* s = fresh();

@@ -110,7 +110,7 @@ void crossCheck(uint64_t base, int count, Generator gen, int& sat, uint64_t& rem
         bool satisfiable = false;
         ASSERT_TRUE(solvedRight(S, f, "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f), satisfiable));
         sat += satisfiable;
-        removed += S.simp_stats[0] + S.simp_stats[1];
+        removed += S.simp_stats.eliminated + S.simp_stats.substituted;
         rounds += S.simp_rounds;
     }
 }
@@ -257,8 +257,8 @@ TEST(Simplify, XorSystemsAgreeWithBruteForce)
         bool satisfiable = false;
         ASSERT_TRUE(solvedRight(S, f, "formula " + std::to_string(i) + " (" + s.name + "):\n" + toDimacs(f), satisfiable));
         sat += satisfiable;
-        xors += S.simp_stats[9];
-        facts += S.simp_stats[10];
+        xors += S.simp_stats.xors;
+        facts += S.simp_stats.xor_facts;
         if (pure) {
             pure_count++;
             if (S.conflicts == 0) pure_without_conflict++;
@@ -284,7 +284,7 @@ TEST(Simplify, TseitinFormulasRefutedWithoutSearch)
         ASSERT_TRUE(S.setOption("preprocess", 1));
         ASSERT_EQ(solveAsProgram(S, f), l_False) << n;
         EXPECT_EQ(S.conflicts, 0u) << n;
-        EXPECT_EQ(S.simp_stats[9], (uint64_t)n) << n;
+        EXPECT_EQ(S.simp_stats.xors, (uint64_t)n) << n;
     }
     Rng rng(91);
     const Cnf f = testcnf::parityOnGraph(rng, 60, true);
@@ -293,7 +293,7 @@ TEST(Simplify, TseitinFormulasRefutedWithoutSearch)
     ASSERT_TRUE(S.setOption("simp-gauss", 0));
     ASSERT_EQ(solveAsProgram(S, f), l_False);
     EXPECT_GT(S.conflicts, 0u);
-    EXPECT_EQ(S.simp_stats[9], 0u);
+    EXPECT_EQ(S.simp_stats.xors, 0u);
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -476,8 +476,8 @@ struct SolverSide {
     }
     void freeze(int v) { vars(v), S.freezeVar(v - 1); }
     void melt(int v) { S.meltVar(v - 1); }
-    uint64_t removed() const { return S.simp_stats[0] + S.simp_stats[1]; }
-    uint64_t restored() const { return S.simp_stats[8]; }
+    uint64_t removed() const { return S.simp_stats.eliminated + S.simp_stats.substituted; }
+    uint64_t restored() const { return S.simp_stats.restored; }
 };
 
 struct SessionTally {

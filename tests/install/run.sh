@@ -60,6 +60,9 @@ assert os.path.basename(path) == "libbrivane.so.1", path
 with brivane.Solver([[1, 2], [-1]]) as s:
     assert s.solve() is True and s.value(2) is True
     assert s.solve([-2]) is False and s.core() == [-2]
+with brivane.Solver(bootstrap_with=[[1, 2], [-1]]) as s:
+    assert s.propagate(assumptions=[-2]) == (False, [])
+    assert s.solve_limited() is True and s.get_model() == [-1, 2] and s.get_core() is None
 print("python", path)
 ' "$libdir"
 else

@@ -43,3 +43,31 @@ TEST(IpasirRelease, MisuseIsRefusedWithoutHarm)
     EXPECT_EQ(ipasir_val(s, 2), 0);  // not in the SAT state
     ipasir_release(s);
 }
+
+TEST(IpasirRelease, AdditionsRefuseMisuse)
+{
+    void* s = ipasir_init();
+    int32_t bad[2] = {1, 0}, out[4] = {7, 7, 7, 7}, count = 9;
+    EXPECT_EQ(brivane_propagate(s, bad, 2, out, 4, &count), -1);  // 0 is not a literal
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(brivane_propagate(s, nullptr, 1, out, 4, &count), -1);
+    EXPECT_EQ(brivane_propagate(s, bad, 1, nullptr, 4, &count), -1);
+    EXPECT_EQ(brivane_propagate(s, bad, -1, out, 4, &count), -1);
+    EXPECT_EQ(out[0], 7);
+    brivane_phase(s, 0);
+    brivane_phase(s, INT_MIN);
+    brivane_unphase(s, 1 << 30);
+    EXPECT_EQ(brivane_model(s, nullptr, 3), -1);
+    EXPECT_EQ(brivane_read_dimacs(s, nullptr), 1);
+    EXPECT_EQ(brivane_statistic(s, nullptr), -1);
+    ipasir_add(s, 2);  // a clause left open
+    EXPECT_EQ(brivane_propagate(s, bad, 1, out, 4, &count), -1);
+    ipasir_add(s, 0);
+    EXPECT_EQ(brivane_propagate(s, bad, 1, out, 4, &count), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(brivane_vars(s), 2);
+    ASSERT_EQ(ipasir_solve(s), 10);
+    EXPECT_EQ(brivane_statistic(s, "clauses"), 1);
+    ipasir_release(s);
+}
