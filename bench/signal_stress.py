@@ -164,6 +164,8 @@ def main():
     args = ap.parse_args()
     random.seed(args.seed)
 
+    # A SIGTERM to the script still ends the spinners (through the finally below).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
     spinners = [multiprocessing.Process(target=spin, daemon=True) for _ in range(args.busy)]
     for s in spinners:
         s.start()
