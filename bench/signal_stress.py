@@ -2,8 +2,9 @@
 """Interrupts under load: SIGINT or SIGTERM at a random moment of the search, many times.
 
 Each run starts the program on a formula far beyond a quick search (the pigeonhole formula with
-11 holes, written to a temporary folder), waits until the search has begun (the search
-statistics header on standard output), waits a random 0 to --spread seconds, sends the signal,
+12 holes, written to a temporary folder), waits until the search has begun (the parse time on
+standard output, then 1 s of CPU time in the program's processes), waits a random 0 to
+--spread seconds, sends the signal,
 and checks the ending: the statistics and `s UNKNOWN` last, `INDET` in the result file, the
 exit status, and no process of the run left afterwards. With --busy (default: one per core) the
 script keeps every core busy with spinning processes for the whole campaign.
@@ -85,6 +86,33 @@ def ranks_of(launcher_pid):
     return pids
 
 
+def cpu_seconds(pid):
+    """CPU time of the process and of its children that still run (the launcher's ranks)."""
+    total = 0.0
+    tick = os.sysconf("SC_CLK_TCK")
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(name) == pid or int(fields[1]) == pid:
+            total += (int(fields[11]) + int(fields[12])) / tick
+    return total
+
+
+def wait_cpu(pid, seconds, guard):
+    """Waits until the run has used that much CPU time: a point in the search whatever the load."""
+    deadline = time.monotonic() + guard
+    while cpu_seconds(pid) < seconds:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
 def one_run(program, cnf, folder, index, sig, spread, target, guard):
     res = os.path.join(folder, "res-%d" % index)
     cmd = shlex.split(program) + [cnf, res]
@@ -96,7 +124,7 @@ def one_run(program, cnf, folder, index, sig, spread, target, guard):
     def reader():
         for line in iter(child.stdout.readline, b""):
             out.append(line.decode(errors="replace"))
-            if "[ Search Statistics ]" in out[-1]:
+            if "c |  Parse time:" in out[-1]:  # flushed by the program, the search next
                 searching.set()
     t = threading.Thread(target=reader)
     t.start()
@@ -104,7 +132,7 @@ def one_run(program, cnf, folder, index, sig, spread, target, guard):
     te = threading.Thread(target=lambda: err.append(child.stderr.read().decode(errors="replace")))
     te.start()
     problem = None
-    if not searching.wait(guard):
+    if not searching.wait(guard) or not wait_cpu(child.pid, 1.0, guard):
         problem = "search did not start"
     else:
         time.sleep(random.uniform(0, spread))
@@ -160,6 +188,7 @@ def main():
     ap.add_argument("--launcher-status", type=int, default=1,
                     help="the status expected from mpirun signalled itself (Open MPI returns 1)")
     ap.add_argument("--guard", type=int, default=300, help="seconds before a run counts as hung")
+    ap.add_argument("--holes", type=int, default=12, help="the pigeonhole formula's holes (11: minutes of CPU time)")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     random.seed(args.seed)
@@ -172,9 +201,9 @@ def main():
     failures = 0
     try:
         with tempfile.TemporaryDirectory() as folder:
-            cnf = os.path.join(folder, "php11.cnf")
+            cnf = os.path.join(folder, "php%d.cnf" % args.holes)
             with open(cnf, "w") as f:
-                f.write(pigeonhole(11))
+                f.write(pigeonhole(args.holes))
             for program in args.program:
                 mpi = "mpirun" in program or "mpiexec" in program
                 expected = args.launcher_status if mpi and args.target == "launcher" else 0
