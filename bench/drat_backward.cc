@@ -16,7 +16,8 @@ inline unsigned code(int d) { return d > 0 ? 2u * (unsigned)(d - 1) : 2u * (unsi
 inline unsigned neg(unsigned l) { return l ^ 1u; }
 
 struct Checker {
-    std::vector<std::vector<unsigned> > clauses;  // deduplicated; the first literal kept first
+    std::vector<std::vector<unsigned> > clauses;  // deduplicated; propagation reorders them
+    std::vector<unsigned> pivot;                  // by clause: its first literal as written
     std::vector<char> active, marked, tautology;
     std::vector<std::vector<int> > watches;  // per literal: clauses watching it
     std::vector<int> units;                  // clauses of one literal
@@ -58,6 +59,7 @@ struct Checker {
         }
         const int id = (int)clauses.size();
         clauses.push_back(c);
+        pivot.push_back(c.empty() ? 0 : c[0]);
         active.push_back(1);
         marked.push_back(0);
         tautology.push_back(taut);
@@ -174,7 +176,7 @@ struct Checker {
         if (lemma.empty()) return false;
         // RAT on the first literal: every resolvent with a present clause holding its negation.
         st.rat++;
-        const unsigned p = lemma[0];
+        const unsigned p = pivot[id];
         for (size_t d = 0; d < clauses.size(); d++) {
             if (!active[d] || tautology[d]) continue;
             const std::vector<unsigned>& c = clauses[d];

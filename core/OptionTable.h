@@ -73,7 +73,7 @@
     OPTION_BOOL(simp_subsume, "simp-subsume", true, "EXTENSIONS", "Subsumption and strengthening in simplification rounds",  \
                 ANY_TIME)                                                                                                    \
     OPTION_BOOL(simp_gauss, "simp-gauss", true, "EXTENSIONS",                                                                \
-                "XOR constraints and Gaussian elimination in simplification rounds (not with -proof)", ANY_TIME)             \
+                "XOR constraints and Gaussian elimination in simplification rounds", ANY_TIME)                               \
                                                                                                                              \
     /* Target phases and rephasing (Phases.cc). */                                                                           \
     OPTION_BOOL(target_phases, "target", false, "EXTENSIONS",                                                                \
@@ -87,7 +87,21 @@
     OPTION_BOOL(walking, "walk", false, "EXTENSIONS",                                                                        \
                 "Run a local search walker at rephase steps; its best assignment becomes the phases.", ANY_TIME)             \
     OPTION_DOUBLE(walk_effort, "walk-effort", 0.1, 0, true, 10, true, "EXTENSIONS",                                          \
-                  "Walker flips per propagation of the search since the last walk.", ANY_TIME)
+                  "Walker flips per propagation of the search since the last walk.", ANY_TIME)                               \
+                                                                                                                             \
+    /* The effort budget of learnt clause vivification (VivifyBudget.cc). */                                                 \
+    OPTION_DOUBLE(vivify_effort, "vivify-effort", 0, 0, true, 10, true, "EXTENSIONS",                                        \
+                  "Learnt vivification propagations per search propagation at most (0: no budget).", ANY_TIME)               \
+                                                                                                                             \
+    /* The glue limit of the core tier (TierLimits.cc). */                                                                   \
+    OPTION_INT(core_glue, "core-glue", 3, 1, 6, "EXTENSIONS",                                                                \
+               "Learnt clauses of at most this glue are kept for good (the core tier) from the first solve on.",             \
+               FIRST_SOLVE_ONLY)                                                                                             \
+    /* The sizes of the reviewed learnt tiers (Reduce.cc). */                                                                \
+    OPTION_INT(tier2_keep, "tier2-keep", 30000, 1, INT32_MAX, "EXTENSIONS",                                                  \
+               "Conflicts a tier-2 learnt clause stays there unused before it is demoted to the local tier.", ANY_TIME)      \
+    OPTION_INT(local_reduce_interval, "local-reduce-int", 15000, 1, INT32_MAX, "EXTENSIONS",                                 \
+               "Conflicts between the halvings of the local learnt tier.", ANY_TIME)
 // clang-format on
 
 namespace Ostrel {

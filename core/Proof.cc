@@ -28,7 +28,8 @@ Proof::Proof()
       in_input_(true),
       inputs_(0),
       next_(kDerived),
-      last_added_(0)
+      last_added_(0),
+      fresh_(0)
 {
 }
 
@@ -155,17 +156,25 @@ void Proof::putLit(Lit p)
 
 void Proof::putId(uint64_t id)
 {
+    const bool negative = (id & kNegative) != 0;
+    id = external(id & ~kNegative);
     if (binary_)
-        putNumber(2 * id);
+        putNumber(2 * id + negative);
     else
-        putText((int64_t)id);
+        putText(negative ? -(int64_t)id : (int64_t)id);
+}
+
+int Proof::freshVar(int nvars)
+{
+    if (fresh_ < nvars) fresh_ = nvars;
+    return fresh_++;
 }
 
 void Proof::writeAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints, int nh)
 {
     room(2);
     if (binary_) putByte('a');
-    if (lrat_) putId(external(id));
+    if (lrat_) putId(id);
     for (int i = 0; i < n; i++) putLit(lits[i]);
     room(3);
     if (binary_)
@@ -175,7 +184,7 @@ void Proof::writeAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints,
     else
         putByte('0'), putByte('\n');
     if (lrat_) {
-        for (int i = 0; i < nh; i++) putId(external(hints[i]));
+        for (int i = 0; i < nh; i++) putId(hints[i]);
         room(2);
         if (binary_)
             putByte(0);
@@ -193,7 +202,7 @@ void Proof::writeRemove(uint64_t id, const Lit* lits, int n)
             putByte('d');
         else
             putText((int64_t)last_added_), room(2), putByte('d'), putByte(' ');
-        putId(external(id));
+        putId(id);
     } else {
         if (binary_)
             putByte('d');

@@ -62,6 +62,14 @@ public:
     }
     uint64_t add(const Lit* lits, int n) { return add(lits, n, nullptr, 0); }
 
+    // A hint that names a RAT candidate in LRAT (written as -id): the clause holds the negated
+    // first literal of the added clause; the hints after it refute their resolvent.
+    static uint64_t ratHint(uint64_t id) { return id | kNegative; }
+
+    // A variable that no clause of the formula or of the proof has used, at least nvars
+    // (extension variables of derivations that need them).
+    virtual int freshVar(int nvars);
+
     // Deletes a clause: LRAT names it by id, DRAT by its literals.
     virtual void remove(uint64_t id, const Lit* lits, int n);
 
@@ -83,6 +91,7 @@ protected:
 
 private:
     static const uint64_t kDerived = (uint64_t)1 << 62;  // internal ids of derived clauses start here
+    static const uint64_t kNegative = (uint64_t)1 << 63; // a RAT hint
     static const int kBufferSize = 1 << 20;
 
     uint64_t external(uint64_t id) const { return id >= kDerived ? id - kDerived + inputs_ + 1 : id; }
@@ -118,6 +127,7 @@ private:
     uint64_t inputs_;
     uint64_t next_;         // next internal derived id
     uint64_t last_added_;   // external id of the last addition (text LRAT deletions name it)
+    int fresh_;             // the next extension variable
     vec<uint64_t> kept_;    // steps of the input phase: kind, size, literals, hint count, hints
 };
 

@@ -50,14 +50,14 @@ void Solver::reduceDB()
 }
 
 // Demotes to the local tier every unlocked tier-2 clause that no conflict analysis has used
-// for more than 30000 conflicts.
+// for more than tier2_keep conflicts (30000 by default).
 void Solver::reduceDB_Tier2()
 {
     int i, j;
     for (i = j = 0; i < learnts_tier2.size(); i++) {
         Clause& c = ca[learnts_tier2[i]];
         if (c.mark() == TIER2) {
-            if (!locked(c) && (uint32_t)(c.touched() + 30000) < conflicts) {
+            if (!locked(c) && (uint32_t)(c.touched() + (uint32_t)tier2_keep) < conflicts) {
                 learnts_local.push(learnts_tier2[i]);
                 c.mark(LOCAL);
                 c.activity() = 0;

@@ -172,7 +172,7 @@ lbool Solver::search(int& nof_conflicts)
                 reduceDB_Tier2();
             }
             if (conflicts >= next_L_reduce) {
-                next_L_reduce = conflicts + 15000;
+                next_L_reduce = conflicts + (uint64_t)local_reduce_interval;
                 reduceDB();
             }
 
@@ -241,6 +241,7 @@ lbool Solver::solve_()
         }
     }
     startPhases();
+    startTiers();
 
     lbool status = l_Undef;
 

@@ -491,6 +491,15 @@ public:
     // Learnt clause vivification (Vivify.cc).
 
     bool simplifyAll();
+    // Its effort budget (VivifyBudget.cc): with vivify_effort (an option) above 0 the literals it assigns stay
+    // below that share of the search's propagations; the clauses left over wait for a later
+    // round. 0 (the default): no budget, and nothing is counted.
+    uint64_t vivify_props = 0;
+    bool vivifyBudgetSpent() const;
+    // The core tier's glue limit from the option core_glue, set when the first solve starts
+    // (TierLimits.cc); the search may still raise it later.
+    void startTiers();
+    void countVivified(int assigned);
     bool simplifyLearnt_core();
     bool simplifyLearnt_tier2();
     void simplifyLearnt(Clause& c);

@@ -103,6 +103,7 @@ void Solver::simplifyLearnt(Clause& c)
     }
 
     if (proof != nullptr) proofVivified(c, confl);
+    countVivified(trail.size() - trailRecord);
     cancelUntilTrailRecord();
 }
 
@@ -119,12 +120,7 @@ static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
 
         if (S.removed(cr)) continue;
 
-        if (S.interrupted()) {
-            list[cj++] = list[ci];
-            continue;
-        }
-
-        if (c.simplified()) {
+        if (c.simplified() || S.vivifyBudgetSpent() || S.interrupted()) {
             list[cj++] = list[ci];
             continue;
         }

@@ -12,6 +12,14 @@ uint64_t ProofView::add(const Lit* lits, int n, const uint64_t* hints, int nh) {
 
 void ProofView::remove(uint64_t id, const Lit* lits, int n) { shared_.remove(id, lits, n); }
 
+int ProofView::freshVar(int nvars) { return shared_.freshVar(nvars); }
+
+int SharedProof::freshVar(int nvars)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return writer_.freshVar(nvars);
+}
+
 //-------------------------------------------------------------------------------------------------
 
 static uint64_t countClauses(const std::vector<int32_t>& clauses)

@@ -37,6 +37,7 @@ public:
     uint64_t input() override { return ++inputs_seen_; }
     uint64_t add(const Lit* lits, int n, const uint64_t* hints, int nh) override;
     void remove(uint64_t id, const Lit* lits, int n) override;
+    int freshVar(int nvars) override;
 
 private:
     SharedProof& shared_;
@@ -54,6 +55,8 @@ public:
 
     uint64_t add(const Lit* lits, int n, const uint64_t* hints, int nh);
     void remove(uint64_t id, const Lit* lits, int n);
+    // Extension variables are unique across the solvers.
+    int freshVar(int nvars);
     // The clause is exported: never deleted from now on.
     void pin(uint64_t id, const Lit* lits, int n);
     // A solver imported the clause (DRAT: one more holder; LRAT: nothing to do).

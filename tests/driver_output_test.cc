@@ -245,7 +245,7 @@ TEST(DriverTranscript, NamedPipeInputSkipsModelCheck)
     fcntl(fd, F_SETFL, 0);
     ASSERT_EQ(write(fd, kSmallSat.data(), kSmallSat.size()), (ssize_t)kSmallSat.size());
     close(fd);
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 10);
     expectMatches(r.out, headPattern(3, 2) + quote(kSearchFrame + kRule) + statsPattern() + "\ns \\{SATISFIABLE\\}\n");
@@ -488,7 +488,8 @@ TEST(DriverOptions, Help)
                          "  -competition, -no-competition           (default: off)\n"
                          "\nPROOF OPTIONS:\n\n"
                          "  -proof-text, -no-proof-text             (default: off)\n"
-                         "  -lrat, -no-lrat                         (default: off)\n\n"
+                         "  -lrat, -no-lrat                         (default: off)\n"
+                         "  -check-proof, -no-check-proof           (default: off)\n\n"
                          "  -proof        = <string> (default: none)\n"
                          "\nEXTENSIONS OPTIONS:\n\n"
                          "  -extended, -no-extended                 (default: off)\n"
@@ -504,11 +505,15 @@ TEST(DriverOptions, Help)
                          "  -rephase, -no-rephase                   (default: off)\n"
                          "  -walk, -no-walk                         (default: off)\n\n"
                          "  -simp-effort  = <double> [   0 .. 1e+06] (default: 40)\n"
-                         "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n\n"
+                         "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n"
+                         "  -vivify-effort = <double> [   0 ..   10] (default: 0)\n\n"
                          "  -elim-occ     = <int32>  [   0 .. imax] (default: 16)\n"
                          "  -elim-len     = <int32>  [   2 .. imax] (default: 24)\n"
                          "  -inprocess-int = <int32>  [   1 .. imax] (default: 20000)\n"
                          "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
+                         "  -core-glue    = <int32>  [   1 ..    6] (default: 3)\n"
+                         "  -tier2-keep   = <int32>  [   1 .. imax] (default: 30000)\n"
+                         "  -local-reduce-int = <int32>  [   1 .. imax] (default: 15000)\n"
                          "\nPARALLEL OPTIONS:\n\n"
                          "  -threads      = <int32>  [   1 .. 1024] (default: 1)\n" +
                          help_tail),

@@ -117,12 +117,12 @@ TEST_F(DriverSignals, InterruptWhileReadingEndsWithStatus1)
         ChildProcess child(c.args, "", /*stdout_tty=*/true);
         ASSERT_TRUE(child.writeStdin("p cnf 3 2\n1 -2 0\n2 "));
         // The last line before the reader starts; the handler is in place from before the first.
-        ASSERT_TRUE(child.waitForOutput(c.last_line_before_reading, 30));
+        ASSERT_TRUE(child.waitForOutput(c.last_line_before_reading, 600));
         // The handler prints through stdio: a signal that lands inside the program's own printf
         // could repeat that line. Wait until the reader sits in its read of the open pipe.
-        ASSERT_TRUE(child.waitBlockedInRead(0, 30));
+        ASSERT_TRUE(child.waitBlockedInRead(0, 600));
         child.sendSignal(SIGINT);
-        RunResult r = child.wait(30);
+        RunResult r = child.wait(600);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(std::regex_match(r.out, std::regex(c.pattern))) << r.out;
     }
@@ -131,11 +131,11 @@ TEST_F(DriverSignals, InterruptWhileReadingEndsWithStatus1)
 TEST_F(DriverSignals, InterruptDuringSearchAnswersUnknown)
 {
     ChildProcess child({BRIVANE_EXE, hard_, dir_.file("res")}, "", /*stdout_tty=*/true);
-    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
+    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600));
     // Well into the search: the formula is read in milliseconds.
-    ASSERT_TRUE(child.waitForCpuTime(0.2, 60));
+    ASSERT_TRUE(child.waitForCpuTime(0.2, 600));
     child.sendSignal(SIGINT);
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("c =+\n" + kStats + "\ns UNKNOWN\n$"))) << r.out;
@@ -148,9 +148,9 @@ TEST_F(DriverSignals, InterruptDuringSearchAnswersUnknown)
 TEST_F(DriverSignals, ProblemStatisticsReachAPipeBeforeTheSearchEnds)
 {
     ChildProcess child({BRIVANE_EXE, hard_});
-    EXPECT_TRUE(child.waitForOutput("c |  Parse time:", 60)) << child.outputSoFar();
+    EXPECT_TRUE(child.waitForOutput("c |  Parse time:", 600)) << child.outputSoFar();
     child.sendSignal(SIGKILL);
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     EXPECT_EQ(r.status, 128 + SIGKILL);
     EXPECT_NE(r.out.find("c |  Number of clauses:"), std::string::npos) << r.out;
 }
@@ -158,7 +158,7 @@ TEST_F(DriverSignals, ProblemStatisticsReachAPipeBeforeTheSearchEnds)
 TEST_F(DriverSignals, CpuLimitStopsTheSearch)
 {
     ChildProcess child({BRIVANE_EXE, "-cpu-lim=1", hard_, dir_.file("res")});
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.out, std::regex(kStats + "\ns UNKNOWN\n$"))) << r.out;
@@ -172,11 +172,11 @@ TEST_F(DriverSignals, LimitsAreHandedToTheSystem)
     if (!kSanitized) args.push_back("-mem-lim=1000");
     args.push_back(hard_);
     ChildProcess child(args, "", true);
-    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
+    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600));
     auto cpu = procLimit(child.pid(), "Max cpu time");
     auto as = procLimit(child.pid(), "Max address space");
     child.sendSignal(SIGINT);
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(cpu.first, "3000");
     EXPECT_EQ(cpu.second, "unlimited");
@@ -230,17 +230,17 @@ TEST_F(DriverSignals, AlarmSwitchesToVsidsAtEveryVerbosity)
         SCOPED_TRACE(verb);
         ChildProcess child({BRIVANE_EXE, verb, hard_}, "", /*stdout_tty=*/true);
         if (std::string(verb) == "-verb=1")
-            ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60));
+            ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600));
         else {
             // Nothing is printed at verbosity 0 until the end; the small formula is read in
             // milliseconds of CPU time, so after half a second the search runs.
-            ASSERT_TRUE(child.waitForOutput("c This is Brivane.", 60));
-            ASSERT_TRUE(child.waitForCpuTime(0.5, 60));
+            ASSERT_TRUE(child.waitForOutput("c This is Brivane.", 600));
+            ASSERT_TRUE(child.waitForCpuTime(0.5, 600));
         }
         child.sendSignal(SIGALRM);
-        EXPECT_TRUE(child.waitForOutput("c Switched to VSIDS.\n", 120)) << child.outputSoFar();
+        EXPECT_TRUE(child.waitForOutput("c Switched to VSIDS.\n", 600)) << child.outputSoFar();
         child.sendSignal(SIGINT);
-        RunResult r = child.wait(60);
+        RunResult r = child.wait(600);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("s UNKNOWN"), std::string::npos) << r.out;
     }

@@ -43,6 +43,8 @@ const std::vector<Setting> kSettings = {
     {"extended", {{"extended", 1}, {"rephase-int", 1}, {"walk-effort", 10}}},
     {"extended chrono=0 phase-saving=1",
      {{"extended", 1}, {"rephase-int", 2}, {"walk-effort", 3}, {"chrono", 0}, {"confl-to-chrono", -1}, {"phase-saving", 1}}},
+    {"extended core-glue=1 vivify-effort=0.01 tier2-keep=20 local-reduce-int=30",
+     {{"extended", 1}, {"rephase-int", 1}, {"core-glue", 1}, {"vivify-effort", 0.01}, {"tier2-keep", 20}, {"local-reduce-int", 30}}},
 };
 
 void configure(Solver& S, const Setting& s)
@@ -313,8 +315,9 @@ TEST(Extensions, BundledFormulasKeepTheirAnswers)
         if (sp == std::string::npos) continue;
         const std::string name = line.substr(0, sp), answer = line.substr(sp + 1);
         const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
-        const std::vector<std::string> opts = n % 2 == 0 ? std::vector<std::string>{"-extended"}
-                                                         : std::vector<std::string>{"-extended", "-rephase-int=10", "-walk-effort=2"};
+        const std::vector<std::string> opts =
+            n % 2 == 0 ? std::vector<std::string>{"-extended"}
+                       : std::vector<std::string>{"-extended", "-rephase-int=10", "-walk-effort=2", "-vivify-effort=0.01"};
         n++;
         std::vector<std::string> args = opts;
         args.push_back(path);
@@ -348,7 +351,11 @@ TEST(Extensions, ProofsAreAccepted)
     TempDir dir;
     std::vector<std::pair<std::string, std::vector<std::string>>> runs;
     for (const std::string& name : prooftest::bundledUnsat())
-        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended"}});
+        if (!prooftest::longSearch(name)) {
+            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended"}});
+            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name,
+                            {"-extended", "-vivify-effort=0.01", "-core-glue=1", "-tier2-keep=50", "-local-reduce-int=100"}});
+        }
     int written = 0;
     for (int i = 0; written < 40; i++) {
         Rng rng(0x9f00 + (uint64_t)i);

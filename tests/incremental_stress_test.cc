@@ -91,6 +91,11 @@ const Config kConfigs[] = {
     {"chrono forced", {{"chrono", 0}, {"confl-to-chrono", -1}}},
     {"chrono off", {{"chrono", -1}}},
     {"no minimisation", {{"ccmin-mode", 0}}},
+    {"extended", {{"extended", 1}}},
+    // A vivification budget small enough to stop part-way through the tiers, and tiers reviewed
+    // often.
+    {"extended small tiers",
+     {{"extended", 1}, {"vivify-effort", 0.01}, {"core-glue", 1}, {"tier2-keep", 500}, {"local-reduce-int", 700}}},
 };
 
 class IncrementalStress : public ::testing::TestWithParam<int> {};

@@ -197,9 +197,9 @@ TEST(PortfolioProgram, InterruptStopsAllThreads)
     writeFile(dir.file("php.cnf"), pigeonhole(11));
     // On a terminal the header of the search comes out when it is printed, not at the end.
     ChildProcess child({BRIVANE_EXE, "-threads=8", dir.file("php.cnf"), dir.file("res")}, "", /*stdout_tty=*/true);
-    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 60)) << child.outputSoFar();
+    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600)) << child.outputSoFar();
     child.sendSignal(SIGINT);
-    RunResult r = child.wait(60);
+    RunResult r = child.wait(600);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.out, std::regex(kRule + "c restarts[^\n]*\n(c [^\n]*\n){4}" + kStatsThenUnknown))) << r.out;

@@ -94,3 +94,67 @@ TEST(ProofProgram, InterruptedRunLeavesAWellFormedProof)
         EXPECT_FALSE(v.refutes);
     }
 }
+
+namespace {
+
+// A Tseitin formula on a w x h grid: a variable per edge; at each vertex the sum of its edges'
+// variables is its charge, and the charges sum to 1 (unsatisfiable) or 0.
+std::string tseitinGrid(int w, int h, bool odd)
+{
+    std::vector<std::vector<int> > incident((size_t)(w * h));
+    int edges = 0;
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            if (c + 1 < w) ++edges, incident[(size_t)(r * w + c)].push_back(edges), incident[(size_t)(r * w + c + 1)].push_back(edges);
+            if (r + 1 < h) ++edges, incident[(size_t)(r * w + c)].push_back(edges), incident[(size_t)((r + 1) * w + c)].push_back(edges);
+        }
+    std::vector<int> charge(incident.size());
+    int total = 0;
+    for (size_t v = 0; v < charge.size(); v++) total += charge[v] = (v * 7 % 3) == 0;
+    if (total % 2 != (odd ? 1 : 0)) charge[0] ^= 1;
+    std::string body;
+    int clauses = 0;
+    for (size_t v = 0; v < incident.size(); v++) {
+        const std::vector<int>& es = incident[v];
+        for (unsigned bits = 0; bits < (1u << es.size()); bits++) {
+            if ((int)(__builtin_popcount(bits) & 1) == charge[v]) continue;
+            for (size_t i = 0; i < es.size(); i++) body += std::to_string((bits >> i) & 1 ? -es[i] : es[i]) + " ";
+            body += "0\n";
+            clauses++;
+        }
+    }
+    return "p cnf " + std::to_string(edges) + " " + std::to_string(clauses) + "\n" + body;
+}
+
+}  // namespace
+
+// -extended keeps the XOR step under a proof: a Tseitin grid is refuted before any conflict,
+// with a proof that checks in every form, also from two threads, and under -check-proof; with
+// an even charge the formula is satisfiable and the proof of what was derived still checks.
+TEST(ProofProgram, ExtendedRefutesTseitinGridsWithAProof)
+{
+    TempDir dir;
+    for (bool odd : {true, false}) {
+        const std::string cnf = tseitinGrid(12, 10, odd);
+        const std::string path = dir.file(odd ? "grid-odd.cnf" : "grid-even.cnf");
+        writeFile(path, cnf);
+        for (const prooftest::Form& form : prooftest::kForms)
+            for (const char* threads : {"-threads=1", "-threads=2"}) {
+                const std::string proof = dir.file("grid.proof");
+                std::vector<std::string> args = {BRIVANE_EXE, "-extended", threads, "-proof=" + proof, path};
+                if (form.lrat) args.push_back("-lrat");
+                if (!form.binary) args.push_back("-proof-text");
+                const RunResult r = runProgram(args);
+                const std::string what = std::string(form.name) + " " + threads + (odd ? " odd" : " even");
+                EXPECT_EQ(r.status, odd ? 20 : 10) << what << "\n" << r.out;
+                if (odd && std::string(threads) == "-threads=1")
+                    EXPECT_NE(r.out.find("c conflicts             : {0 "), std::string::npos) << what << "\n" << r.out;
+                const Verdict v = prooftest::check(cnf, readFile(proof), form);
+                EXPECT_TRUE(v.valid && v.refutes == odd) << what << ": " << v.error;
+            }
+        // The built-in checker takes the same steps (RAT definitions included).
+        const RunResult r = runProgram({BRIVANE_EXE, "-extended", "-check-proof", path});
+        EXPECT_EQ(r.status, odd ? 20 : 10) << r.out;
+        if (odd) EXPECT_NE(r.out.find("c proof checked\ns {UNSATISFIABLE}"), std::string::npos) << r.out;
+    }
+}

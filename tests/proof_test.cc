@@ -220,6 +220,35 @@ TEST(ProofChecker, HandWrittenProofs)
     }
 }
 
+// RAT steps (the definitions of extension variables): the pivot is the first literal, every
+// clause with its negation must be answered (LRAT: named by a negative hint), each resolvent
+// refuted or a tautology. The formula (1 2) is satisfiable; variable 3 is new.
+TEST(ProofChecker, RatSteps)
+{
+    const std::string formula = "p cnf 3 1\n1 2 0\n";
+    struct Case {
+        const char* what;
+        bool lrat;
+        std::string proof;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"DRAT, a definition", false, "3 -1 0\n-3 1 0\n", true},
+        {"DRAT, the pivot not first", false, "-1 3 0\n", false},
+        {"DRAT, a resolvent not RUP", false, "3 -1 0\n-3 2 0\n", false},
+        {"LRAT, a definition", true, "2 3 -1 0 0\n3 -3 1 0 -2 0\n", true},
+        {"LRAT, a candidate not named", true, "2 3 -1 0 0\n3 -3 1 0 0\n", false},
+        {"LRAT, a resolvent not refuted", true, "2 3 -1 0 0\n3 -3 2 0 -2 0\n", false},
+        {"LRAT, a named clause without the negated pivot", true, "2 3 -1 0 -1 0\n", false},
+        {"LRAT, the pivot not first", true, "2 -1 3 0 -1 0\n", false},
+    };
+    for (const Case& c : cases) {
+        const Verdict v = c.lrat ? checkLrat(formula, c.proof, false) : checkDrat(formula, c.proof, false);
+        EXPECT_EQ(v.valid, c.valid) << c.what << ": " << v.error;
+        EXPECT_FALSE(v.refutes) << c.what;
+    }
+}
+
 // Binary forms of the same proofs: literal 1 is 2, -2 is 5, id 5 is 10.
 TEST(ProofChecker, BinaryForms)
 {

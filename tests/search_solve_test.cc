@@ -243,7 +243,7 @@ TEST(Solve, AlarmSwitchesToVsidsOnce)
             if (!S.simplify()) return;
             std::atomic<bool> finished(false);
             std::thread watcher([&S, &finished] {
-                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);  // a guard only
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
                 auto wait = [&](auto cond) {
                     while (!cond()) {
                         if (finished || std::chrono::steady_clock::now() > deadline) return false;

@@ -305,7 +305,7 @@ namespace {
 // Solves f with a proof in the given form; returns the checker's verdict (refutes only for an
 // unsatisfiable answer).
 prooftest::Verdict solveWithProof(const Cnf& f, const Setting& s, const prooftest::Form& form, lbool& answer,
-                                  int* rounds = nullptr)
+                                  int* rounds = nullptr, uint64_t* conflicts = nullptr)
 {
     // Each test runs in its own process, maybe at the same time as the others: a directory each.
     TempDir dir;
@@ -318,6 +318,7 @@ prooftest::Verdict solveWithProof(const Cnf& f, const Setting& s, const prooftes
         S.setProof(&proof);
         answer = solveAsProgram(S, f);
         if (rounds != nullptr) *rounds = S.simp_rounds;
+        if (conflicts != nullptr) *conflicts = S.conflicts;
         EXPECT_TRUE(proof.close());
     }
     return prooftest::check(toDimacs(f), readFile(path), form);
@@ -362,11 +363,71 @@ TEST(Simplify, ProofsOfStructuredFormulasCheck)
             }
 }
 
+// With a proof the XOR step derives what it reads off (sums of constraints through extension
+// variables): the answers agree with brute force, models satisfy the formula, and every proof
+// checks in its form, refuting exactly the unsatisfiable systems.
+TEST(Simplify, XorSystemsWithProofsAgreeWithBruteForce)
+{
+    const Setting with_rounds = {"xor inprocess", {{"preprocess", 1}, {"inprocess", 1}, {"inprocess-int", 1}}};
+    uint64_t facts = 0;
+    int unsat = 0, sat = 0;
+    for (int i = 0; i < 800; i++) {
+        Rng rng(0x6a0f0000 + (uint64_t)i);
+        const Cnf f = randomXorSystem(rng, i % 3 == 0);
+        const Setting& s = i % 2 ? with_rounds : settings()[0];
+        const prooftest::Form& form = prooftest::kForms[(i / 2) % 4];
+        const bool satisfiable = bruteForceSatisfiable(f);
+        TempDir dir;
+        const std::string path = dir.file("proof");
+        Proof proof;
+        ASSERT_TRUE(proof.open(path.c_str(), form.lrat, form.binary));
+        lbool answer;
+        {
+            Solver S;
+            apply(S, s);
+            S.setProof(&proof);
+            answer = solveAsProgram(S, f);
+            facts += S.simp_stats.xor_facts;
+            if (answer == l_True) ASSERT_TRUE(satisfiesAll(f, modelOf(S))) << i;
+        }
+        ASSERT_TRUE(proof.close());
+        ASSERT_EQ(answer, satisfiable ? l_True : l_False) << i << "\n" << toDimacs(f);
+        const prooftest::Verdict v = prooftest::check(toDimacs(f), readFile(path), form);
+        ASSERT_TRUE(v.valid && v.refutes == !satisfiable) << i << ", " << form.name << ", " << s.name << ": " << v.error << "\n"
+                                                         << toDimacs(f);
+        (satisfiable ? sat : unsat)++;
+    }
+    EXPECT_GT(sat, 80);
+    EXPECT_GT(unsat, 80);
+    EXPECT_GT(facts, 300u);
+}
+
+// Tseitin formulas refuted by the elimination with a proof, in every form, before any
+// conflict; with an even charge (satisfiable) the proof of what was derived still checks.
+TEST(Simplify, TseitinProofsWithoutSearch)
+{
+    for (int n : {30, 200})
+        for (bool odd : {true, false})
+            for (int k = 0; k < 4; k++) {
+                Rng rng(77 + (uint64_t)n);
+                const Cnf f = testcnf::parityOnGraph(rng, n, odd);
+                const prooftest::Form& form = prooftest::kForms[k];
+                lbool answer;
+                uint64_t conflicts = 1;
+                prooftest::Verdict v = solveWithProof(f, settings()[0], form, answer, nullptr, &conflicts);
+                ASSERT_EQ(answer, odd ? l_False : l_True) << n;
+                if (odd) EXPECT_EQ(conflicts, 0u) << n;
+                ASSERT_TRUE(v.valid && v.refutes == odd) << n << ", " << form.name << ": " << v.error;
+                if (odd) EXPECT_LE(v.steps, 2000 * n) << n << ", " << form.name;
+            }
+}
+
 // Long searches with rounds every few thousand conflicts: learnt clauses of all three tiers,
 // reasons and chronological backtracking meet the rounds; the proofs must still check.
 TEST(Simplify, LongSearchesWithRoundsDuringTheSearch)
 {
-    const Setting s = {"inprocess every 300", {{"preprocess", 1}, {"inprocess", 1}, {"inprocess-int", 300}}};
+    // Without the XOR step, which would refute the parity formula before any search.
+    const Setting s = {"inprocess every 300", {{"preprocess", 1}, {"inprocess", 1}, {"inprocess-int", 300}, {"simp-gauss", 0}}};
     struct Case {
         std::string name;
         Cnf f;

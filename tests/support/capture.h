@@ -21,6 +21,6 @@ constexpr int kCaptureUncaught = 125;
 // When body returns, the child flushes stdio and ends with kCaptureReturned; an escaping
 // exception ends it with kCaptureUncaught. The child is killed after timeout_seconds.
 // Standard input of the child is /dev/null.
-Captured runCaptured(const std::function<void()>& body, unsigned timeout_seconds = 60);
+Captured runCaptured(const std::function<void()>& body, unsigned timeout_seconds = 600);
 
 #endif

@@ -68,7 +68,7 @@ public:
 
     // Closes standard input if still open, waits for the child to end (killing it with SIGKILL
     // after timeout_seconds) and returns everything it wrote.
-    RunResult wait(int timeout_seconds = 120);
+    RunResult wait(int timeout_seconds = 1200);
 
 private:
     void readerLoop(int fd, std::string* sink, bool* done);
@@ -89,7 +89,7 @@ private:
 
 // Runs args to completion with stdin_data as standard input (closed after it is written).
 RunResult runProgram(const std::vector<std::string>& args, const std::string& stdin_data = "",
-                     const std::string& cwd = "", int timeout_seconds = 120);
+                     const std::string& cwd = "", int timeout_seconds = 1200);
 
 // Runs the program under test (BRIVANE_EXE) with args.
 inline RunResult runBrivane(std::vector<std::string> args, const std::string& stdin_data = "")

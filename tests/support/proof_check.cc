@@ -219,6 +219,7 @@ public:
         int clause, blocker;  // blocker: another literal of the clause; when true, skip it
     };
     std::vector<std::vector<Watch>> watches;  // by literal index
+    std::vector<std::vector<int>> occurs;     // by literal index: the clauses that hold it
     std::vector<signed char> val;             // by literal index: 1 true, -1 false, 0 unassigned
     std::vector<int> reason_of;               // by variable: clause index or -1
     std::vector<int> trail;
@@ -234,6 +235,7 @@ public:
         if (2 * v + 2 > val.size()) {
             val.resize(2 * v + 2, 0);
             watches.resize(2 * v + 2);
+            occurs.resize(2 * v + 2);
             reason_of.resize(v + 1, -1);
         }
     }
@@ -353,6 +355,7 @@ public:
         mem.insert(mem.end(), c.begin(), c.end());
         active.push_back(1);
         by_key[key(c)].push_back((int)len.size() - 1);
+        for (int l : c) occurs[idx(l)].push_back((int)len.size() - 1);
         if (!top_conflict) attach((int)len.size() - 1);
     }
 
@@ -377,6 +380,23 @@ public:
         undo(mark);
         qhead = q;
         return refuted;
+    }
+
+    // RAT on the first literal p: every resolvent with a present clause holding -p is RUP.
+    bool rat(const std::vector<int>& c)
+    {
+        if (c.empty()) return false;
+        const int p = c[0];
+        fit(p);
+        const std::vector<int> candidates = occurs[idx(-p)];
+        for (int ci : candidates) {
+            if (!active[ci]) continue;
+            std::vector<int> r = c;
+            for (int k = 0; k < len[ci]; k++)
+                if (lits(ci)[k] != -p) r.push_back(lits(ci)[k]);
+            if (!rup(r)) return false;
+        }
+        return true;
     }
 
     bool remove(const std::vector<int>& c)
@@ -453,7 +473,7 @@ Verdict checkDrat(const std::string& cnf, const std::string& proof, bool binary)
         if (s.deletion) {
             if (!ch.remove(s.lits)) return v.error = at + ": deleted clause is not present", v;
         } else {
-            if (!ch.rup(s.lits)) return v.error = at + ": added clause is not RUP", v;
+            if (!ch.rup(s.lits) && !ch.rat(s.lits)) return v.error = at + ": added clause is not RUP", v;
             if (s.lits.empty()) v.refutes = true;
             ch.add(s.lits);
         }
@@ -493,15 +513,14 @@ Verdict checkLrat(const std::string& cnf, const std::string& proof, bool binary)
             if (val == 1) conflict = true;  // a tautology
             if (val == 0) a.assign(-l);
         }
-        for (size_t h = 0; h < s.ids.size(); h++) {
-            if (conflict) return v.error = at + ": hints after the conflict", v;
-            auto it = db.find(s.ids[h]);
-            if (s.ids[h] <= 0 || it == db.end())
-                return v.error = at + ": hint " + std::to_string(s.ids[h]) + " is not a present clause", v;
+        // One hint: false when it is not a present clause, satisfied, or not unit.
+        auto useHint = [&](int64_t id) {
+            auto it = db.find(id);
+            if (id <= 0 || it == db.end()) return v.error = at + ": hint " + std::to_string(id) + " is not a present clause", false;
             int unassigned = 0, last = 0;
             for (int l : it->second) {
                 int val = a.value(l);
-                if (val == 1) return v.error = at + ": hint " + std::to_string(s.ids[h]) + " is satisfied", v;
+                if (val == 1) return v.error = at + ": hint " + std::to_string(id) + " is satisfied", false;
                 if (val == 0 && l != last) unassigned++, last = l;
             }
             if (unassigned == 0)
@@ -509,7 +528,53 @@ Verdict checkLrat(const std::string& cnf, const std::string& proof, bool binary)
             else if (unassigned == 1)
                 a.assign(last);
             else
-                return v.error = at + ": hint " + std::to_string(s.ids[h]) + " is not unit", v;
+                return v.error = at + ": hint " + std::to_string(id) + " is not unit", false;
+            return true;
+        };
+        size_t h = 0;
+        for (; h < s.ids.size() && s.ids[h] > 0; h++) {
+            if (conflict) return v.error = at + ": hints after the conflict", v;
+            if (!useHint(s.ids[h])) return v;
+        }
+        if (!conflict) {
+            // RAT on the first literal p: every present clause with -p is named once by a
+            // negative hint, followed by the hints that refute the resolvent.
+            if (s.lits.empty()) return v.error = at + ": the hints reach no conflict", v;
+            const int p = s.lits[0];
+            std::unordered_map<int64_t, std::pair<size_t, size_t>> groups;
+            while (h < s.ids.size()) {
+                if (s.ids[h] >= 0) return v.error = at + ": a RAT group without its clause", v;
+                size_t b = h + 1, e = b;
+                while (e < s.ids.size() && s.ids[e] > 0) e++;
+                if (!groups.emplace(-s.ids[h], std::make_pair(b, e)).second)
+                    return v.error = at + ": a clause named twice in the RAT hints", v;
+                h = e;
+            }
+            const size_t base = a.trail.size();
+            size_t named = 0;
+            for (const auto& entry : db) {
+                const std::vector<int>& d = entry.second;
+                if (std::find(d.begin(), d.end(), -p) == d.end()) continue;
+                auto g = groups.find(entry.first);
+                if (g == groups.end() && groups.empty()) return v.error = at + ": the hints reach no conflict", v;
+                if (g == groups.end()) return v.error = at + ": RAT candidate " + std::to_string(entry.first) + " has no hints", v;
+                named++;
+                conflict = false;
+                for (int l : d) {
+                    if (l == -p) continue;
+                    int val = a.value(l);
+                    if (val == 1) conflict = true;  // the resolvent is a tautology
+                    if (val == 0) a.assign(-l);
+                }
+                for (size_t k = g->second.first; k < g->second.second; k++) {
+                    if (conflict) return v.error = at + ": hints after the conflict", v;
+                    if (!useHint(s.ids[k])) return v;
+                }
+                if (!conflict) return v.error = at + ": RAT candidate " + std::to_string(entry.first) + " is not refuted", v;
+                a.undo(base);
+            }
+            if (named != groups.size()) return v.error = at + ": a RAT hint names a clause without the negated pivot", v;
+            conflict = true;
         }
         if (!conflict) return v.error = at + ": the hints reach no conflict", v;
         a.undo(0);

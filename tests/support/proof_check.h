@@ -1,7 +1,9 @@
 // A small proof checker for the tests, written from the public formats alone (it shares no code
 // with the solver's proof writer): DRAT proofs are checked forwards, every added clause by unit
-// propagation (RUP) over the clauses present, deletions honoured; LRAT proofs by their hints,
-// each of which must be unit (or, the last, falsified) in the order given. Both forms, binary
+// propagation (RUP) over the clauses present or, failing that, as RAT on its first literal,
+// deletions honoured; LRAT proofs by their hints, each of which must be unit (or, the last,
+// falsified) in the order given, RAT steps in the negative-hint form (every present clause
+// with the negated first literal named by -id, followed by the hints of its resolvent). Both forms, binary
 // and text, are read. The checker is strict: a deletion of a clause that is not present, an id
 // that is not fresh, a hint that is satisfied, not unit, unknown or left over after the conflict
 // all reject the proof.

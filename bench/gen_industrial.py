@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Writes a set of industrial-style formulas into bench/industrial (not kept in git), for
+measuring -extended against other solvers on hardware, verification, scheduling and arithmetic
+formulas. Variables are renamed and clauses shuffled (as in gen_structured.py), so that the
+encoder's order is not the solver's. Every family comes at several sizes and seeds.
+
+    python3 bench/gen_industrial.py [--out DIR] [--families assoc,commute,...]
+
+Families (file name: family, then size, seed and the expected answer where it is known):
+  assoc     (a*b)*c against a*(b*c), n-bit operands, full-width products (unsatisfiable), or
+            with one gate of one side planted wrong ("bug": satisfiable when the error shows)
+  commute   a*b against b*a, n-bit operands, with or without a planted error
+  bmc       bounded model checking of a random sequential circuit (latches, inputs, AND gates,
+            each latch the XOR of a latch and a gate): is a state with some latches at given
+            values reachable within k steps (either answer)
+  counter   bounded model checking of a counter with enable and reset (gen_structured.py)
+  sched     n jobs into m slots of capacity c with random conflicts between jobs; at most one
+            slot per job and the capacity by sequential counters ("seq") or by sorting networks
+            ("sort"); n = m*c + 1 is unsatisfiable
+  sorteq    a bubble sorting network against an odd-even merge sorting network on n inputs
+            (unsatisfiable), or with one comparator dropped ("bug")
+  factor    a multiplier for a 30- to 44-bit semiprime (satisfiable) or prime (unsatisfiable)
+  qr        x*x = a (mod p) for a prime p of n bits and x < p: a a quadratic residue
+            (satisfiable) or not (unsatisfiable)
+
+The same arguments always give the same files. Standard library only.
+"""
+
+import random
+
+import gen_structured
+import gen_suite
+
+Cnf = gen_structured.Cnf
+
+
+def add_bits(cnf, a, b, width):
+    """a + b over bit lists (None is a constant 0), cut to width bits."""
+    out, carry = [], None
+    for k in range(width):
+        bits = [x for x in ((a[k] if k < len(a) else None), (b[k] if k < len(b) else None), carry) if x is not None]
+        if not bits:
+            out.append(None)
+            carry = None
+        elif len(bits) == 1:
+            out.append(bits[0])
+            carry = None
+        elif len(bits) == 2:
+            out.append(cnf.xor2(bits[0], bits[1]))
+            carry = cnf.and2(bits[0], bits[1])
+        else:
+            s, carry = cnf.full_adder(*bits)
+            out.append(s)
+    return out
+
+
+def multiply(cnf, x, y, bug=None):
+    """x * y, len(x) + len(y) bits, by rows of ripple-carry adders. With bug = (i, j) the
+    partial product of x[i] and y[j] is an OR gate in place of an AND gate."""
+    width = len(x) + len(y)
+    acc = [None] * width
+    for j, yj in enumerate(y):
+        row = [None] * width
+        for i, xi in enumerate(x):
+            if xi is None or yj is None:
+                continue
+            row[i + j] = cnf.or2(xi, yj) if bug == (i, j) else cnf.and2(xi, yj)
+        acc = add_bits(cnf, acc, row, width)
+    return acc
+
+
+def miter_outputs(cnf, a, b):
+    diffs = []
+    for p, q in zip(a, b):
+        if p is None and q is None:
+            continue
+        if p is None or q is None:
+            diffs.append(p if q is None else q)
+        else:
+            diffs.append(cnf.xor2(p, q))
+    cnf.add(*diffs)
+
+
+def assoc(n, bug, seed):
+    rnd = random.Random(seed)
+    cnf = Cnf()
+    a, b, c = ([cnf.var() for _ in range(n)] for _ in range(3))
+    where = (rnd.randrange(n), rnd.randrange(n)) if bug else None
+    left = multiply(cnf, multiply(cnf, a, b, where), c)
+    right = multiply(cnf, a, multiply(cnf, b, c))
+    miter_outputs(cnf, left, right)
+    return cnf
+
+
+def commute(n, bug, seed):
+    rnd = random.Random(seed)
+    cnf = Cnf()
+    a, b = ([cnf.var() for _ in range(n)] for _ in range(2))
+    where = (rnd.randrange(n), rnd.randrange(n)) if bug else None
+    miter_outputs(cnf, multiply(cnf, a, b, where), multiply(cnf, b, a))
+    return cnf
+
+
+def bmc(latches, inputs, gates, steps, bad_size, seed):
+    """A random circuit: each latch's next value is another latch XOR the output of a random
+    AND-inverter graph over the current latches and inputs (the XOR keeps the state from
+    collapsing to constants). From the all-zero state, can the bad_size latches of 'bad' (a
+    random set with random values) hold their values at some step up to k?"""
+    rnd = random.Random(seed)
+    shape = []  # gate g: two (source, negated) operands; sources index latches, inputs, gates
+    for g in range(gates):
+        pool = latches + inputs + g
+        shape.append([(rnd.randrange(pool), rnd.random() < 0.5) for _ in range(2)])
+    nxt = [(rnd.randrange(latches), latches + inputs + rnd.randrange(max(1, gates // 2), gates)) for _ in range(latches)]
+    bad = [(l, rnd.random() < 0.5) for l in rnd.sample(range(latches), bad_size)]
+    cnf = Cnf()
+    state = [cnf.var() for _ in range(latches)]
+    for s in state:
+        cnf.add(-s)
+    hits = []
+    for _ in range(steps):
+        sig = state + [cnf.var() for _ in range(inputs)]
+        for ops in shape:
+            lits = [-sig[s] if neg else sig[s] for s, neg in ops]
+            sig.append(cnf.and2(*lits))
+        state = [cnf.xor2(sig[l], sig[g]) for l, g in nxt]
+        hit = cnf.var()
+        for l, neg in bad:
+            cnf.add(-hit, -state[l] if neg else state[l])
+        hits.append(hit)
+    cnf.add(*hits)
+    return cnf
+
+
+def at_most_seq(cnf, xs, k):
+    """Sequential counter: s[i][j] means at least j+1 of xs[0..i] are true."""
+    prev = None
+    for i, x in enumerate(xs):
+        cur = [cnf.var() for _ in range(k)]
+        cnf.add(-x, cur[0])
+        if prev is not None:
+            for j in range(k):
+                cnf.add(-prev[j], cur[j])
+            for j in range(1, k):
+                cnf.add(-x, -prev[j - 1], cur[j])
+            cnf.add(-x, -prev[k - 1])
+        prev = cur
+
+
+def comparator(cnf, a, b):
+    """(max, min) of two literals: half of each gate's clauses suffice for an upper bound."""
+    hi, lo = cnf.var(), cnf.var()
+    cnf.add(-a, hi)
+    cnf.add(-b, hi)
+    cnf.add(-a, -b, lo)
+    return hi, lo
+
+
+def oddeven_sort(cnf, xs, comp):
+    """Batcher's odd-even merge sort (descending); the length is padded to a power of two with
+    None (false) wires, which need no comparator."""
+    n = 1
+    while n < len(xs):
+        n *= 2
+    w = list(xs) + [None] * (n - len(xs))
+
+    def cmp(i, j):
+        if w[j] is None:
+            return
+        if w[i] is None:
+            w[i], w[j] = w[j], None
+            return
+        w[i], w[j] = comp(w[i], w[j])
+
+    p = 1
+    while p < n:
+        k = p
+        while k >= 1:
+            for j in range(k % p, n - k, 2 * k):
+                for i in range(min(k, n - j - k)):
+                    if (i + j) // (2 * p) == (i + j + k) // (2 * p):
+                        cmp(i + j, i + j + k)
+            k //= 2
+        p *= 2
+    return w[:len(xs)]
+
+
+def at_most_sort(cnf, xs, k):
+    out = oddeven_sort(cnf, xs, lambda a, b: comparator(cnf, a, b))
+    if k < len(out) and out[k] is not None:
+        cnf.add(-out[k])
+
+
+def sched(jobs, slots, cap, density, encoding, seed):
+    rnd = random.Random(seed)
+    cnf = Cnf()
+    at = [[cnf.var() for _ in range(slots)] for _ in range(jobs)]
+    at_most = at_most_seq if encoding == "seq" else at_most_sort
+    for row in at:
+        cnf.add(*row)
+        at_most(cnf, row, 1)
+    for s in range(slots):
+        at_most(cnf, [row[s] for row in at], cap)
+    for i in range(jobs):
+        for j in range(i + 1, jobs):
+            if rnd.random() < density:
+                for s in range(slots):
+                    cnf.add(-at[i][s], -at[j][s])
+    return cnf
+
+
+def full_comparator(cnf, a, b):
+    return cnf.or2(a, b), cnf.and2(a, b)
+
+
+def sorteq(n, bug, seed):
+    rnd = random.Random(seed)
+    cnf = Cnf()
+    xs = [cnf.var() for _ in range(n)]
+    w = list(xs)
+    pairs = [(j, j + 1) for i in range(n) for j in range(n - 1 - i)]
+    drop = rnd.randrange(len(pairs)) if bug else -1
+    for idx, (i, j) in enumerate(pairs):
+        if idx != drop:
+            w[i], w[j] = full_comparator(cnf, w[i], w[j])
+    # Both networks sort descending (the maximum on the first wire).
+    other = oddeven_sort(cnf, xs, lambda a, b: full_comparator(cnf, a, b))
+    miter_outputs(cnf, w, other)
+    return cnf
+
+
+def factor(bits, sat, seed):
+    plain = gen_suite.factor(bits, sat, seed)[0]
+    cnf = Cnf()
+    cnf.nvars, cnf.clauses = plain.nvars, plain.clauses
+    return cnf
+
+
+def constant_bits(value, width):
+    return [(value >> k) & 1 for k in range(width)]
+
+
+def qr(pbits, residue, seed):
+    """x*x = q*p + a with x < p and q < p, a prime p of pbits bits and a chosen a."""
+    rnd = random.Random(seed)
+    while True:
+        p = rnd.randrange(1 << (pbits - 1), 1 << pbits) | 1
+        if gen_suite.is_prime(p):
+            break
+    while True:
+        a = rnd.randrange(2, p)
+        if (pow(a, (p - 1) // 2, p) == 1) == residue:
+            break
+    cnf = Cnf()
+    x = [cnf.var() for _ in range(pbits)]
+    q = [cnf.var() for _ in range(pbits)]
+    square = multiply(cnf, x, x)
+    qp = [None] * (2 * pbits)
+    for k, bit in enumerate(constant_bits(p, pbits)):
+        if bit:
+            qp = add_bits(cnf, qp, [None] * k + q, 2 * pbits)
+    # q*p + a: a is a constant, so add it as a vector of fixed literals.
+    one = cnf.var()
+    cnf.add(one)
+    rhs = add_bits(cnf, qp, [one if b else None for b in constant_bits(a, pbits)], 2 * pbits)
+    for s, r in zip(square, rhs):
+        if s is None and r is None:
+            continue
+        if s is None or r is None:
+            cnf.add(-(s if r is None else r))
+        else:
+            cnf.add(-s, r)
+            cnf.add(s, -r)
+    less_than(cnf, x, p)
+    return cnf
+
+
+def less_than(cnf, x, value):
+    """x < value for a constant: forbid x == value, and for each bit k where value has a 0,
+    forbid x[k] = 1 with x equal to value above k."""
+    bits = constant_bits(value, len(x))
+    differs = [(-x[i] if bits[i] else x[i]) for i in range(len(x))]
+    cnf.add(*differs)
+    for k in range(len(x)):
+        if not bits[k]:
+            cnf.add(-x[k], *differs[k + 1:])
+
+
+def fam(stem, build, comment):
+    return (stem, lambda: (build(), comment))
+
+
+FAMILIES = {
+    "assoc": [fam("assoc-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: assoc(n, bug, s),
+                  "(a*b)*c against a*(b*c), %d bits%s" % (n, ", planted error" if bug else ""))
+              for n, bug, s in [(5, False, 1), (6, False, 2), (7, False, 3), (8, True, 5), (10, True, 6), (12, True, 7)]],
+    "commute": [fam("commute-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: commute(n, bug, s),
+                    "a*b against b*a, %d bits%s" % (n, ", planted error" if bug else ""))
+                for n, bug, s in [(8, False, 1), (9, False, 2), (10, False, 3), (10, True, 4), (12, True, 5)]],
+    "bmc": [fam("bmc-%d-%d-k%d-b%d-s%d" % (l, g, k, b, s), lambda l=l, i=i, g=g, k=k, b=b, s=s: bmc(l, i, g, k, b, s),
+                "random sequential circuit, %d latches, %d inputs, %d gates, %d steps, %d bad latches" % (l, i, g, k, b))
+            for l, i, g, k, b, s in [(40, 4, 200, 20, 12, 1), (40, 4, 200, 30, 16, 2), (60, 6, 300, 25, 20, 3),
+                                     (80, 4, 400, 20, 24, 4), (30, 2, 120, 40, 14, 5), (80, 4, 400, 24, 26, 6), (80, 4, 400, 20, 24, 14)]],
+    "counter": [fam("counter-%d-%d-%s" % (n, k, "sat" if k >= v else "unsat"), lambda n=n, k=k, v=v: gen_structured.counter_bmc(n, k, v),
+                    "%d-bit counter, value %d in %d steps" % (n, v, k))
+                for n, k, v in [(14, 120, 121), (14, 121, 121), (16, 150, 151)]],
+    "sched": [fam("sched-%s-%d-%d-%d-s%d" % (e, j, m, c, s), lambda e=e, j=j, m=m, c=c, d=d, s=s: sched(j, m, c, d, e, s),
+                  "%d jobs, %d slots of %d, conflict density %.2f, %s encoding" % (j, m, c, d, e))
+              for e, j, m, c, d, s in [("seq", 40, 8, 5, 0.05, 1), ("seq", 16, 5, 3, 0.0, 2), ("seq", 60, 10, 6, 0.08, 3),
+                                       ("sort", 40, 8, 5, 0.05, 4), ("sort", 16, 5, 3, 0.0, 5), ("sort", 60, 10, 6, 0.08, 6)]],
+    "sorteq": [fam("sorteq-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: sorteq(n, bug, s),
+                   "bubble against odd-even merge sorting network, %d inputs" % n)
+               for n, bug, s in [(16, False, 1), (20, False, 2), (24, False, 3), (32, True, 4), (48, True, 5)]],
+    "factor": [fam("factor-%d-%s-s%d" % (b, "sat" if sat else "unsat", s), lambda b=b, sat=sat, s=s: factor(b, sat, s),
+                   "multiplier for a %d-bit %s" % (b, "semiprime" if sat else "prime"))
+               for b, sat, s in [(30, False, 1), (32, False, 2), (34, False, 3), (36, True, 4), (38, True, 5), (40, True, 6), (42, True, 7)]],
+    "qr": [fam("qr-%d-%s-s%d" % (b, "sat" if r else "unsat", s), lambda b=b, r=r, s=s: qr(b, r, s),
+               "x*x = a mod a %d-bit prime, a %s residue" % (b, "a" if r else "no"))
+           for b, r, s in [(16, True, 1), (18, True, 2), (16, False, 3), (18, False, 4), (19, False, 5)]],
+}
+
+
+def main():
+    gen_suite.generate(FAMILIES, "industrial", __doc__, write=lambda cnf, path, comment, stem: cnf.write(path, comment, len(stem)))
+
+
+if __name__ == "__main__":
+    main()
