@@ -89,6 +89,8 @@ void handleStops(SolveHook& hook, void (*handler)(int))
     signal(SIGINT, handler);
     if (hook.stopsOnSIGTERM()) signal(SIGTERM, handler);
     signal(SIGXCPU, handler);
+    // A resumed search goes on.
+    if (hook.readEndsOnSIGCONT()) signal(SIGCONT, handler == stopWhileReading ? handler : SIG_DFL);
 }
 
 // "--version" answers with one line and nothing else, unless a help request comes first.
@@ -218,6 +220,9 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
 
     Solver& S = hook.first();
     FILE* res = hook.speaks() ? openResultFile(argc, argv) : nullptr;
+    // Under the MPI launcher a signal stops the search from here on, before the lines below are
+    // out, so that one sent once they are seen finds the search's handlers.
+    if (hook.readEndsOnSIGCONT()) handleStops(hook, stopWhileSolving);
 
     if (o.verbosity > 0) {
         printf("c |  Number of variables:  {%12d}                                         |\n", S.nVars());

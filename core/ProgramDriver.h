@@ -49,6 +49,11 @@ public:
     virtual bool speaks() const { return true; }
     // SIGTERM stops the run as SIGINT does (the MPI launcher's way of passing on a stop).
     virtual bool stopsOnSIGTERM() const { return false; }
+    // SIGCONT while the formula is read stops the run too: the MPI launcher, told to stop,
+    // sends SIGCONT at once and SIGTERM only a second later, and returns 1 whatever its
+    // processes do; a read that ended within that second would otherwise print an answer under
+    // that failure status. (A job suspended and resumed during the read ends so too.)
+    virtual bool readEndsOnSIGCONT() const { return false; }
     // The stop while reading is written past stdio's buffer, so the output before it is
     // flushed before the reading starts (a pipe to the MPI launcher needs it).
     virtual bool writesStopDirectly() const { return false; }

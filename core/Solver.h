@@ -167,6 +167,7 @@ public:
     // Safe from a signal handler or another thread. The request holds until the next solve
     // ends, so one raised just before a solve starts still stops it.
     void interrupt() { asynch_interrupt.store(true, std::memory_order_relaxed); }
+    bool interrupted() const { return asynch_interrupt.load(std::memory_order_relaxed); }
     // Withdraws an interrupt request that no solve has taken yet.
     void clearInterrupt() { asynch_interrupt.store(false, std::memory_order_relaxed); }
     // Asks for the switch to VSIDS at the next check of solve_ (the program's alarm handler).

@@ -108,7 +108,9 @@ void Solver::simplifyLearnt(Clause& c)
 }
 
 // One pass over a tier, compacting the list in place. The tier-2 pass also hands the clauses
-// whose LBD fell to the core cut over to learnts_core.
+// whose LBD fell to the core cut over to learnts_core. An interrupt ends the pass at the next
+// clause, the rest kept as they are: a pass over many clauses takes long enough to hold up a
+// stop that must be reported promptly (a portfolio, an MPI job that its launcher is ending).
 static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
 {
     int ci, cj;
@@ -118,7 +120,7 @@ static bool simplifyTier(Solver& S, vec<CRef>& list, bool is_tier2)
 
         if (S.removed(cr)) continue;
 
-        if (c.simplified() || S.vivifyBudgetSpent()) {
+        if (c.simplified() || S.vivifyBudgetSpent() || S.interrupted()) {
             list[cj++] = list[ci];
             continue;
         }

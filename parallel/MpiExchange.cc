@@ -11,6 +11,7 @@
 namespace Ostrel {
 
 static const int kWakeTag = 7;  // the answer's messages to rank 0 use tags 1 and 2
+static const int kHead = 6;     // integers each process contributes to a round's first gather
 
 void waitQuietly(MPI_Request& request)
 {
@@ -61,7 +62,7 @@ uint64_t ClauseHashSet::hashOf(const int32_t* lits, size_t n, std::vector<int32_
 }
 
 MpiExchange::MpiExchange(int rank_, int processes_, size_t max_literals_)
-    : rank(rank_), processes(processes_), max_literals(max_literals_), heads(2 * (size_t)processes_),
+    : rank(rank_), processes(processes_), max_literals(max_literals_), heads(kHead * (size_t)processes_),
       counts(processes_), offsets(processes_)
 {
     out.reserve(max_literals);
@@ -110,12 +111,23 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
         local.collectForExport(out, max_literals);
     else
         out.clear();
-    int64_t head[2] = {(int64_t)mine, (int64_t)out.size()};
+    // The state, the length of the clause buffer, and this process's sharing counts so far
+    // (this round's head included).
+    int64_t head[kHead] = {(int64_t)mine,
+                           (int64_t)out.size(),
+                           (int64_t)(bytes_sent + sizeof(head)),
+                           (int64_t)clauses_sent,
+                           (int64_t)clauses_imported,
+                           (int64_t)duplicates};
     MPI_Request request;
-    MPI_Iallgather(head, 2, MPI_INT64_T, heads.data(), 2, MPI_INT64_T, MPI_COMM_WORLD, &request);
+    MPI_Iallgather(head, kHead, MPI_INT64_T, heads.data(), kHead, MPI_INT64_T, MPI_COMM_WORLD, &request);
     waitQuietly(request);
     bytes_sent += sizeof(head);
     bytes_received += sizeof(head) * (processes - 1);
+    for (int k = 0; k < 4; k++) {
+        totals[k] = 0;
+        for (int r = 0; r < processes; r++) totals[k] += (uint64_t)heads[kHead * r + 2 + k];
+    }
 
     // Every process sees the same states and decides alike: the lowest rank with an answer
     // wins, a model (which rank 0 checks) before a refutation should two ever disagree;
@@ -123,17 +135,17 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
     Outcome o{false, Searching, -1};
     for (ProcessState answer : {AnsweredSat, AnsweredUnsat})
         for (int r = 0; r < processes && o.winner < 0; r++)
-            if ((ProcessState)heads[2 * r] == answer) o = Outcome{true, answer, r};
+            if ((ProcessState)heads[kHead * r] == answer) o = Outcome{true, answer, r};
     if (o.winner < 0)
         for (int r = 0; r < processes; r++) {
-            ProcessState s = (ProcessState)heads[2 * r];
+            ProcessState s = (ProcessState)heads[kHead * r];
             if (s == OutOfMemory || (s == Stopped && o.state != OutOfMemory)) o = Outcome{true, s, -1};
         }
     if (o.over) return o;
 
     size_t total = 0;
     for (int r = 0; r < processes; r++) {
-        counts[r] = (int)heads[2 * r + 1];
+        counts[r] = (int)heads[kHead * r + 1];
         offsets[r] = (int)total;
         total += (size_t)counts[r];
     }

@@ -61,6 +61,10 @@ public:
     uint64_t rounds = 0;
     uint64_t bytes_sent = 0, bytes_received = 0;
     uint64_t clauses_sent = 0, clauses_imported = 0, duplicates = 0;
+    // The sums over all processes of bytes_sent, clauses_sent, clauses_imported and
+    // duplicates, as each process stood at the last round: every round carries them, so that
+    // the round that ends the run gives rank 0 the run's totals without a further collective.
+    uint64_t totals[4] = {0, 0, 0, 0};
 
 private:
     int rank, processes;

@@ -51,6 +51,8 @@ static volatile sig_atomic_t stop_early = 0;
 static int my_rank = 0;
 static volatile sig_atomic_t told_to_end = 0;
 static void SIGTERM_note(int) { told_to_end = 1; }
+// Everything is said and flushed: the launcher's SIGTERM ends the process at once.
+static void SIGTERM_leave(int) { _exit(0); }
 
 // Ends this process after the others have reached the same point, so that no process is
 // stopped by the launcher while rank 0 still writes.
@@ -61,14 +63,21 @@ static void SIGTERM_note(int) { told_to_end = 1; }
 // processes all exit on their own would thus take two more seconds to end after an answer.
 // Instead rank 0 ends the job with MPI_Abort and the status: mpirun returns that status, and the
 // other processes, still there, end at its SIGTERM, which cuts its sleeps short.
+//
+// With status 0 every process finalises MPI, which needs the launcher. mpirun told to stop
+// (SIGINT, SIGTERM) no longer answers: its thread sits in the sleeps between its signals to
+// the processes, and it reads their output only after them, once their terminals hang up, and
+// then not always before it exits. So its SIGTERM ends the process at once: the output of rank
+// 0, complete by then, is waiting for it, and the second sleep is cut short.
 [[noreturn]] static void leave(int status)
 {
     fflush(stdout);
     fflush(stderr);
     // Everything is said: a signal now only marks the launcher's call to end.
     signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, my_rank == 0 ? SIG_IGN : SIGTERM_note);
+    signal(SIGTERM, status == 0 ? SIGTERM_leave : my_rank == 0 ? SIG_IGN : SIGTERM_note);
     signal(SIGXCPU, SIG_IGN);
+    signal(SIGCONT, SIG_DFL);
     MPI_Request request;
     MPI_Ibarrier(MPI_COMM_WORLD, &request);
     waitQuietly(request);
@@ -192,6 +201,7 @@ public:
 
     bool speaks() const override { return rank_ == 0; }
     bool stopsOnSIGTERM() const override { return true; }
+    bool readEndsOnSIGCONT() const override { return true; }
     bool writesStopDirectly() const override { return true; }
 
     void setProof(Proof*) override {}
@@ -322,14 +332,17 @@ lbool MpiSolve::solve()
     for (;;) {
         ProcessState mine;
         {
-            // Until the interval is over, this process's search ends, or another process
-            // says it has an answer (tested every 2 ms).
+            // Until the interval is over, this process's search ends, it is told to stop, or
+            // another process says it has an answer (tested every 2 ms). A stop goes to the
+            // round at once, without waiting for the solver threads: when mpirun is told to
+            // stop it ends the job, SIGTERM to every process and SIGKILL a second later, so
+            // rank 0 must print within that second however busy the machine is.
             const auto until = std::chrono::steady_clock::now() +
                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
             std::unique_lock<std::mutex> hold(lock);
             for (;;) {
                 const auto now = std::chrono::steady_clock::now();
-                if (done || now >= until) break;
+                if (done || stop_early || now >= until) break;
                 const std::chrono::steady_clock::duration step =
                     std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), until - now);
                 if (wake.wait_for(hold, step, [&] { return done; })) break;
@@ -338,7 +351,7 @@ lbool MpiSolve::solve()
                 hold.lock();
                 if (called) break;
             }
-            mine = done ? finished : idle && stop_early ? Stopped : Searching;
+            mine = done ? finished : stop_early ? Stopped : Searching;
         }
         if (mine == AnsweredSat || mine == AnsweredUnsat) exchange.wakeOthers();
         outcome = exchange.round(mine, local);
@@ -352,9 +365,8 @@ lbool MpiSolve::solve()
     wall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - search_start).count();
     rounds_ = exchange.rounds;
 
-    // The sharing volume of all processes, for rank 0's report.
-    uint64_t mine_totals[4] = {exchange.bytes_sent, exchange.clauses_sent, exchange.clauses_imported, exchange.duplicates};
-    MPI_Reduce(mine_totals, totals_, 4, MPI_UINT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+    // The sharing volume of all processes, for rank 0's report: the last round brought it.
+    for (int i = 0; i < 4; i++) totals_[i] = exchange.totals[i];
 
     // Without an answer rank 0 reports the statistics of its own first solver.
     bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;

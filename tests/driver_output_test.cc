@@ -237,7 +237,7 @@ TEST(DriverTranscript, NamedPipeInputSkipsModelCheck)
     ChildProcess child({BRIVANE_EXE, fifo, dir.file("res")});
     // Opening for writing succeeds once the program has opened the pipe for reading.
     int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 30000; tries++) {
+    for (int tries = 0; fd < 0 && tries < 300000; tries++) {  // 300 s at least: a guard only
         fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0) usleep(1000);
     }

@@ -16,6 +16,7 @@
 #include <sched.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <fstream>
 #include <regex>
@@ -186,7 +188,7 @@ public:
         args.push_back(cnf);
         args.push_back(dir.file("res"));
         child.reset(new ChildProcess(mpiCommand(processes, args, launcher_args)));
-        started = child->waitForOutput("[ Search Statistics ]", 60);
+        started = child->waitForOutput("[ Search Statistics ]", 300);
         ranks = ranksOf(child->pid());
     }
     std::unique_ptr<ChildProcess> child;
@@ -319,7 +321,7 @@ TEST(MpiProgram, DefaultBindingIsWidenedForTheThreads)
     } else
         EXPECT_NE(out.find("c WARNING! CPU binding: "), std::string::npos) << out;
     run.child->sendSignal(SIGINT);
-    RunResult r = run.child->wait(60);
+    RunResult r = run.child->wait(300);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n\ns UNKNOWN\n$"))) << r.out << r.err;
 }
 
@@ -402,28 +404,79 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiErrors,
                                                      "c ERROR! Could not open proof file: /nonexistent/p.lrat\n", false}),
                          [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
-// SIGINT (Ctrl-C) or SIGTERM to mpirun, and the CPU limit, end the search with s UNKNOWN on
-// rank 0's output and leave no process behind.
-class MpiStops : public ::testing::TestWithParam<int> {};
+// SIGINT (Ctrl-C) or SIGTERM to mpirun, or to every process (as srun passes Ctrl-C on, or a
+// signal to each), and the CPU limit, end the search with s UNKNOWN on rank 0's output and
+// leave no process behind. mpirun signalled itself ends the job within two seconds (SIGTERM to
+// every process a second after it is told, SIGKILL a second later), whatever the load: rank 0
+// must have printed by then.
+struct StopCase {
+    int sig;
+    bool every_process;  // else to mpirun
+};
 
-TEST_P(MpiStops, SignalToTheLauncherAnswersUnknown)
+void PrintTo(const StopCase& c, std::ostream* os) { *os << strsignal(c.sig) << (c.every_process ? " to every process" : " to mpirun"); }
+
+class MpiStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(MpiStops, SignalAnswersUnknown)
 {
     SKIP_WITHOUT_MPI();
+    const StopCase& c = GetParam();
     TempDir dir;
-    HardRun run(dir, 2, {"-threads=2"});
+    HardRun run(dir, 3, {"-threads=2"});
     ASSERT_TRUE(run.started) << run.child->outputSoFar();
-    ASSERT_EQ(run.ranks.size(), 2u);
-    run.child->sendSignal(GetParam());
-    RunResult r = run.child->wait(60);
+    ASSERT_EQ(run.ranks.size(), 3u);
+    if (c.every_process)
+        for (auto& p : run.ranks) kill(p.first, c.sig);
+    else
+        run.child->sendSignal(c.sig);
+    RunResult r = run.child->wait(300);
     ASSERT_FALSE(r.timed_out);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\nc CPU time +: \\{[0-9.e+-]+\\} s\nc sharing: .*\n\ns UNKNOWN\n$")))
         << r.out << r.err;
     EXPECT_EQ(readFile(dir.file("res")), "INDET\n");
-    for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
+    // A job that ends itself returns the answer's status; mpirun signalled itself returns 1
+    // (Open MPI 4.1) whatever its processes do, which is its own business and not checked.
+    if (c.every_process) {
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 300000)) << "rank " << p.second;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, MpiStops, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, MpiStops,
+                         ::testing::Values(StopCase{SIGINT, false}, StopCase{SIGTERM, false}, StopCase{SIGINT, true},
+                                           StopCase{SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<StopCase>& i) {
+                             return std::string(i.param.sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                                    (i.param.every_process ? "_ToEveryProcess" : "_ToTheLauncher");
+                         });
+
+// A signal to mpirun while rank 0 still reads (a named pipe that the test holds open, so that
+// the read waits) ends the job as the program ends then, without an answer line. (Not standard
+// input: mpirun, signalled while it forwards an open standard input, at times crashes itself.)
+TEST(MpiProgram, SignalDuringTheReadInterrupts)
+{
+    SKIP_WITHOUT_MPI();
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        std::string fifo = dir.file("in.cnf");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int fd = open(fifo.c_str(), O_RDWR);  // never blocks, and keeps a writer there
+        ASSERT_GE(fd, 0);
+        ASSERT_GT(write(fd, "p cnf 3 2\n1 2 0\n", 16), 0);
+        ChildProcess child(mpiCommand(2, {fifo, dir.file("res")}));
+        // Printed once the handlers of the read are in place.
+        ASSERT_TRUE(child.waitForOutput("c This is Brivane.", 300)) << child.outputSoFar();
+        child.sendSignal(sig);
+        RunResult r = child.wait(300);
+        close(fd);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_NE(r.out.find("\nc *** INTERRUPTED ***\n"), std::string::npos) << r.out << r.err;
+        EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
+        EXPECT_NE(r.status, 0);
+    }
+}
 
 TEST(MpiProgram, CpuLimitAnswersUnknown)
 {
@@ -451,13 +504,13 @@ TEST(MpiProgram, KilledProcessEndsTheJobWithoutAnswer)
         if (p.second == 1) victim = p.first;
     ASSERT_GT(victim, 0);
     kill(victim, SIGKILL);
-    RunResult r = run.child->wait(60);
+    RunResult r = run.child->wait(300);
     ASSERT_FALSE(r.timed_out);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
     std::string res = readFile(dir.file("res"));
     EXPECT_TRUE(res.empty()) << res;
-    for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
+    for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 300000)) << "rank " << p.second;
 }
 
 //-------------------------------------------------------------------------------------------------

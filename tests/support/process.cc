@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -161,10 +162,22 @@ void ChildProcess::sendSignal(int sig)
     if (pid_ > 0 && !finished_) ::kill(pid_, sig);
 }
 
+// Every timeout here guards against a hang and is never a window: a busy machine (CI runs the
+// suite with every core taken) can slow a child by any factor, so no guard is shorter than
+// kGuardFloor seconds, whatever the caller asked. A test that passes stops waiting at its event.
+static const double kGuardFloor = 300;
+
+static std::chrono::steady_clock::time_point guardDeadline(double timeout_seconds)
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(std::max(timeout_seconds, kGuardFloor)));
+}
+
 bool ChildProcess::waitForOutput(const std::string& text, double timeout_seconds)
 {
     std::unique_lock<std::mutex> lock(mu_);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    auto deadline = guardDeadline(timeout_seconds);
     for (;;) {
         if (out_.find(text) != std::string::npos) return true;
         if (out_done_) return false;
@@ -182,7 +195,7 @@ bool ChildProcess::waitBlockedInRead(int fd, double timeout_seconds)
     const long read_nr = -1;
 #endif
     if (read_nr < 0 || finished_) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    auto deadline = guardDeadline(timeout_seconds);
     const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream f(path);
@@ -202,7 +215,7 @@ bool ChildProcess::waitForCpuTime(double cpu_seconds, double timeout_seconds)
     if (finished_) return false;
     const long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks <= 0) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    auto deadline = guardDeadline(timeout_seconds);
     const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream f(path);
@@ -239,7 +252,7 @@ RunResult ChildProcess::wait(int timeout_seconds)
     closeStdin();
     int wstatus = 0;
     bool timed_out = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    auto deadline = guardDeadline(timeout_seconds);
     for (;;) {
         pid_t r = ::waitpid(pid_, &wstatus, WNOHANG);
         if (r == pid_) break;

@@ -28,6 +28,7 @@ struct RunResult {
 };
 
 // A started child process. args[0] is the path of the executable; no PATH search is done.
+// The timeouts of its waits are guards against a hang, at least 300 s each (see process.cc).
 // Standard output and standard error are read by background threads, so the caller may write
 // to the child's standard input, wait or send signals in any order.
 class ChildProcess {
