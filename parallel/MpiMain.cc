@@ -419,6 +419,9 @@ public:
     [[noreturn]] void endWhileReading(int status) override
     {
         fflush(stdout);
+        // Everything is said: the launcher's SIGCONT as it ends the job is no stop to report.
+        signal(SIGCONT, SIG_DFL);
+        signal(SIGINT, SIG_IGN);
         MPI_Abort(MPI_COMM_WORLD, status);
         _exit(status);
     }
