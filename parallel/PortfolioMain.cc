@@ -29,6 +29,8 @@ public:
         idle_.setVerbosity(o.verbosity);
     }
     Solver* readingSolver() override { return &idle_; }
+    // A harness or a job scheduler stops a run with SIGTERM: the portfolio ends as at Ctrl-C.
+    bool stopsOnSIGTERM() const override { return true; }
     void setProof(Proof* proof) override { proof_ = proof; }
     void read(InputSource& in) override { parse_DIMACS(in, formula_); }
 

@@ -209,20 +209,24 @@ const std::string kStatsThenUnknown =
 
 }  // namespace
 
-// SIGINT as soon as the search has begun (some threads may still be loading): all stop.
+// SIGINT (or SIGTERM, a harness's stop) as soon as the search has begun (some threads may
+// still be loading): all stop.
 TEST(PortfolioProgram, InterruptStopsAllThreads)
 {
-    TempDir dir;
-    writeFile(dir.file("php.cnf"), pigeonhole(11));
-    // On a terminal the header of the search comes out when it is printed, not at the end.
-    ChildProcess child({BRIVANE_EXE, "-threads=8", dir.file("php.cnf"), dir.file("res")}, "", /*stdout_tty=*/true);
-    ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600)) << child.outputSoFar();
-    child.sendSignal(SIGINT);
-    RunResult r = child.wait(600);
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(kRule + "c restarts[^\n]*\n(c [^\n]*\n){4}" + kStatsThenUnknown))) << r.out;
-    EXPECT_EQ(readFile(dir.file("res")), "INDET\n");
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        writeFile(dir.file("php.cnf"), pigeonhole(11));
+        // On a terminal the header of the search comes out when it is printed, not at the end.
+        ChildProcess child({BRIVANE_EXE, "-threads=8", dir.file("php.cnf"), dir.file("res")}, "", /*stdout_tty=*/true);
+        ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600)) << child.outputSoFar();
+        child.sendSignal(sig);
+        RunResult r = child.wait(600);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(kRule + "c restarts[^\n]*\n(c [^\n]*\n){4}" + kStatsThenUnknown))) << r.out;
+        EXPECT_EQ(readFile(dir.file("res")), "INDET\n");
+    }
 }
 
 // The CPU limit counts the whole process: eight threads reach one second together.
