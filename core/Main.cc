@@ -22,7 +22,7 @@ public:
     {
         S.applyCommandLine();
         S.setVerbosity(o.verbosity);
-        S.progress_state.out = o.verbosity > 0 ? stdout : nullptr;  // -progress: rows inside the frame
+        S.setProgressOutput(o.verbosity > 0 ? stdout : nullptr);  // -progress: rows inside the frame
         // The program switches heuristics by its own alarm and announces it at every verbosity.
         S.setSwitchClock(0, true);
     }

@@ -207,6 +207,15 @@ public:
         switch_seconds = seconds;
         report_switch = report;
     }
+    // Where -progress prints its rows (nullptr: nowhere; the library's default is stderr).
+    void setProgressOutput(FILE* out) { progress_state.out = out; }
+    // A portfolio's solver 0 reports for all threads: their conflicts and a line on the sharing.
+    void setProgressTotals(uint64_t (*total_conflicts)(void*), void (*sharing_line)(void*, FILE*), void* data)
+    {
+        progress_state.total_conflicts = total_conflicts;
+        progress_state.sharing_line = sharing_line;
+        progress_state.data = data;
+    }
     // The export hook: called with every clause conflict analysis learns, units included, after
     // its proof step and before the backtrack (its literals are all assigned). learntProofId()
     // is then the clause's LRAT id (0 without an LRAT proof).

@@ -23,7 +23,7 @@ void LocalSolvers::load(const FlatFormula& f)
     portfolio->prepare = [speaks, verb](Solver& s, int local) {
         s.applyCommandLine();
         s.setVerbosity(speaks && local == 0 ? verb : 0);
-        s.progress_state.out = speaks && local == 0 && verb > 0 ? stdout : nullptr;  // -progress: rank 0's solver 0 reports
+        s.setProgressOutput(speaks && local == 0 && verb > 0 ? stdout : nullptr);  // -progress: rank 0's solver 0 reports
         // One alarm per process (the program's), announced by global solver 0 only.
         s.setSwitchClock(0, speaks && local == 0);
     };

@@ -283,11 +283,9 @@ void Portfolio::run(int local)
         s.setExportHook(exportHook, &w);
         s.setImportHook(importHook, &w);
         if (local == 0) {
-            s.progress_state.total_conflicts = progressConflicts;
-            s.progress_state.sharing_line = progressSharing;
-            s.progress_state.data = this;
+            s.setProgressTotals(progressConflicts, progressSharing, this);
         } else
-            s.progress_state.out = nullptr;  // one row for the portfolio
+            s.setProgressOutput(nullptr);  // one row for the portfolio
         // Published before the flags are read: an interrupt() in between reaches it either way.
         live_[local].store(&s);
         if (stop_.load()) s.interrupt();

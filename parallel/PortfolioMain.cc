@@ -44,7 +44,7 @@ public:
             portfolio_->prepare = [verbosity](Solver& s, int local) {
                 s.applyCommandLine();
                 s.setVerbosity(local == 0 ? verbosity : 0);
-                s.progress_state.out = local == 0 && verbosity > 0 ? stdout : nullptr;  // -progress: solver 0 reports for all
+                s.setProgressOutput(local == 0 && verbosity > 0 ? stdout : nullptr);  // -progress: solver 0 reports for all
                 // One alarm for all (the program's own), announced by solver 0 only.
                 s.setSwitchClock(0, local == 0);
             };
