@@ -72,7 +72,8 @@ std::string withoutStatistics(const std::string& out)
     return kept;
 }
 
-std::string hardFormula() { return testcnf::toDimacs(testcnf::pigeonhole(12, 11)); }
+// Far beyond any run of the tests whatever the threads or processes share: 15 pigeons, 14 holes.
+std::string hardFormula() { return testcnf::toDimacs(testcnf::pigeonhole(15, 14)); }
 
 bool endsWith(const std::string& s, const std::string& tail)
 {

@@ -183,7 +183,7 @@ public:
             const std::vector<std::string>& launcher_args = {})
     {
         std::string cnf = dir.file("php11.cnf");
-        writeFile(cnf, pigeonhole(11));
+        writeFile(cnf, pigeonhole(14));
         std::vector<std::string> args = extra;
         args.push_back(cnf);
         args.push_back(dir.file("res"));
@@ -483,7 +483,7 @@ TEST(MpiProgram, CpuLimitAnswersUnknown)
     SKIP_WITHOUT_MPI();
     TempDir dir;
     std::string cnf = dir.file("php11.cnf");
-    writeFile(cnf, pigeonhole(11));
+    writeFile(cnf, pigeonhole(14));
     RunResult r = runProgram(mpiCommand(2, {"-cpu-lim=1", cnf, dir.file("res")}), "", "", 60);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;

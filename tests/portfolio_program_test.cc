@@ -216,7 +216,7 @@ TEST(PortfolioProgram, InterruptStopsAllThreads)
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
         TempDir dir;
-        writeFile(dir.file("php.cnf"), pigeonhole(11));
+        writeFile(dir.file("php.cnf"), pigeonhole(14));
         // On a terminal the header of the search comes out when it is printed, not at the end.
         ChildProcess child({BRIVANE_EXE, "-threads=8", dir.file("php.cnf"), dir.file("res")}, "", /*stdout_tty=*/true);
         ASSERT_TRUE(child.waitForOutput("[ Search Statistics ]", 600)) << child.outputSoFar();
@@ -233,7 +233,7 @@ TEST(PortfolioProgram, InterruptStopsAllThreads)
 TEST(PortfolioProgram, CpuLimitStopsAllThreads)
 {
     TempDir dir;
-    writeFile(dir.file("php.cnf"), pigeonhole(11));
+    writeFile(dir.file("php.cnf"), pigeonhole(14));
     RunResult r = runProgram({BRIVANE_EXE, "-threads=8", "-cpu-lim=1", dir.file("php.cnf"), dir.file("res")}, "", "", 120);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
