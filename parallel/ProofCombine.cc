@@ -74,6 +74,12 @@ uint64_t ProofPartWriter::add(const Lit* lits, int n, const uint64_t* hints, int
     return id;
 }
 
+int ProofPartWriter::freshVar(int nvars)
+{
+    if (fresh_base_ < nvars) fresh_base_ = nvars;
+    return fresh_base_ + (int)(fresh_next_++ * (int64_t)processes_ + (int64_t)rank_);
+}
+
 bool ProofPartWriter::finish()
 {
     drain();

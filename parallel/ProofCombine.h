@@ -32,6 +32,9 @@ public:
     ~ProofPartWriter() override;
     bool openPart(const std::string& path);
     uint64_t add(const Lit* lits, int n, const uint64_t* hints, int nh) override;
+    // Extension variables (the XOR step's) are interleaved by rank like the ids: every process
+    // has the same variables, and two processes must never define the same new one.
+    int freshVar(int nvars) override;
     void remove(uint64_t, const Lit*, int) override {}
     // Writes out the rest and closes; false when any write failed.
     bool finish();
@@ -43,6 +46,8 @@ private:
 
     const uint64_t inputs_, rank_, processes_;
     uint64_t next_ = 0;
+    int fresh_base_ = 0;
+    int64_t fresh_next_ = 0;
     int fd_ = -1;
     bool bad_ = false;
     uint64_t bytes_ = 0;
