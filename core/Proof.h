@@ -64,6 +64,7 @@ public:
 
     // A hint that names a RAT candidate in LRAT (written as -id): the clause holds the negated
     // first literal of the added clause; the hints after it refute their resolvent.
+    static const uint64_t kNegative = (uint64_t)1 << 63;
     static uint64_t ratHint(uint64_t id) { return id | kNegative; }
 
     // A variable that no clause of the formula or of the proof has used, at least nvars
@@ -91,7 +92,6 @@ protected:
 
 private:
     static const uint64_t kDerived = (uint64_t)1 << 62;  // internal ids of derived clauses start here
-    static const uint64_t kNegative = (uint64_t)1 << 63; // a RAT hint
     static const int kBufferSize = 1 << 20;
 
     uint64_t external(uint64_t id) const { return id >= kDerived ? id - kDerived + inputs_ + 1 : id; }

@@ -68,7 +68,8 @@ uint64_t ProofPartWriter::add(const Lit* lits, int n, const uint64_t* hints, int
     put(2 * id);
     for (int i = 0; i < n; i++) put((uint64_t)toInt(lits[i]) + 2);
     buf_.push_back(0);
-    for (int i = 0; i < nh; i++) put(2 * hints[i]);
+    // A RAT candidate (the XOR step's definitions) is written odd, as a binary LRAT hint is.
+    for (int i = 0; i < nh; i++) put(2 * (hints[i] & ~kNegative) + ((hints[i] & kNegative) ? 1 : 0));
     buf_.push_back(0);
     if (buf_.size() >= kPartBuffer) drain();
     return id;
@@ -145,8 +146,7 @@ bool readStep(const std::string& part, size_t at, std::vector<Lit>& lits, std::v
     for (;;) {
         if (!c.get(x)) return false;
         if (x == 0) break;
-        if (x & 1) return false;  // a negative hint: never written
-        hints.push_back(x / 2);
+        hints.push_back((x & 1) ? (x / 2) | Proof::kNegative : x / 2);  // odd: a RAT candidate
     }
     if (end != nullptr) *end = c.pos;
     return true;
@@ -192,6 +192,46 @@ private:
     std::vector<uint32_t> table_;
     std::unordered_map<uint64_t, uint32_t> map_;
 };
+
+// Puts the steps kept (state 2) in an order where every hint comes first and the steps of each
+// part keep the order the part wrote them in. The hints alone would allow more orders, but a
+// RAT step (the XOR step's definitions) is checked against every clause present with the
+// negated pivot: a later clause of its part holding that literal must not come before it.
+// Every part is in the order its process made its steps, and a clause is imported only after
+// its origin wrote it, so such an order exists; false if not (a cycle).
+static bool inPartOrder(const std::vector<std::string>& parts, std::vector<Where>& steps, const StepIndex& index,
+                        uint64_t inputs, std::vector<uint32_t>& order)
+{
+    std::vector<std::vector<uint32_t>> kept(parts.size());
+    for (uint32_t i = 0; i < steps.size(); i++)  // the steps of a part are in its file order
+        if (steps[i].state == 2) kept[steps[i].part].push_back(i), steps[i].state = 1;
+    const size_t total = order.size();
+    order.clear();
+    std::vector<size_t> next(parts.size(), 0);
+    std::vector<Lit> lits;
+    std::vector<uint64_t> hints;
+    auto ready = [&](uint32_t k) {
+        const Where& w = steps[k];
+        readStep(parts[w.part], w.at, lits, hints, nullptr);
+        for (uint64_t h : hints) {
+            h &= ~Proof::kNegative;
+            if (h > inputs && steps[index.find(h)].state != 2) return false;
+        }
+        return true;
+    };
+    while (order.size() < total) {
+        bool progress = false;
+        for (size_t p = 0; p < parts.size(); p++)
+            while (next[p] < kept[p].size() && ready(kept[p][next[p]])) {
+                uint32_t k = kept[p][next[p]++];
+                steps[k].state = 2;
+                order.push_back(k);
+                progress = true;
+            }
+        if (!progress) return false;
+    }
+    return true;
+}
 
 CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& parts, const std::string& path, bool lrat,
                            bool binary)
@@ -267,6 +307,7 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
             stack.emplace_back(top.first, true);
             readStep(parts[w.part], w.at, lits, hints, nullptr);
             for (uint64_t h : hints) {
+                h &= ~Proof::kNegative;
                 if (h <= inputs) continue;
                 int64_t k = index.find(h);
                 if (k < 0 || steps[k].state == 1) {
@@ -286,6 +327,10 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         r.error = "every empty clause leans on a clause that no part holds";
         return r;
     }
+    if (!inPartOrder(parts, steps, index, inputs, order)) {
+        r.error = "the parts' steps depend on each other in a cycle";
+        return r;
+    }
 
     // The step after which each clause is used no more (its position in the order, then the
     // deletions due after each position).
@@ -295,7 +340,7 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         const Where& w = steps[order[i]];
         readStep(parts[w.part], w.at, lits, hints, nullptr);
         for (uint64_t h : hints)
-            if (h > inputs) last[position[index.find(h)]] = i;
+            if ((h &= ~Proof::kNegative) > inputs) last[position[index.find(h)]] = i;
     }
     std::vector<uint32_t> dies_at(order.size() + 1, 0), dies;
     for (uint32_t i = 0; i + 1 < order.size(); i++) dies_at[last[i] + 1]++;
@@ -326,7 +371,10 @@ CombineResult combineProof(uint64_t inputs, const std::vector<std::string>& part
         Where& w = steps[order[i]];
         readStep(parts[w.part], w.at, lits, hints, nullptr);
         mapped.clear();
-        for (uint64_t h : hints) mapped.push_back(h <= inputs ? h : steps[index.find(h)].new_id);
+        for (uint64_t h : hints) {
+            const uint64_t rat = h & Proof::kNegative, id = h & ~Proof::kNegative;
+            mapped.push_back((id <= inputs ? id : steps[index.find(id)].new_id) | rat);
+        }
         w.new_id = out.add(lits.data(), (int)lits.size(), mapped.data(), (int)mapped.size());
         // Nothing is deleted after the empty clause.
         for (uint32_t j = dies_at[i]; j < dies_at[i + 1] && i + 1 < order.size(); j++) {

@@ -1,18 +1,20 @@
 // The parts of a proof written by the processes of an MPI job, and their combination into one
 // LRAT (or DRAT) proof.
 //
-// A part is a binary LRAT stream of additions only ('a', id, literals, 0, hints, 0), written by
-// one process. The input clauses have the ids 1..m in every part; the derived ids of process r
-// of P are m + 1 + k * P + r (k = 0, 1, ...), so no two processes hand out the same id. A
-// clause imported from another process keeps its origin's id, and the importer's hints name it
-// so: a part alone is not checkable, the parts together are.
+// A part is a binary LRAT stream of additions only ('a', id, literals, 0, hints, 0; a RAT
+// candidate's hint is odd, as in binary LRAT), written by one process. The input clauses have
+// the ids 1..m in every part; the derived ids of process r of P are m + 1 + k * P + r
+// (k = 0, 1, ...), so no two processes hand out the same id. A clause imported from another
+// process keeps its origin's id, and the importer's hints name it so: a part alone is not
+// checkable, the parts together are.
 //
 // The combination keeps only what the empty clause needs: from an empty clause it follows the
 // hints backwards through all parts, then writes the clauses reached in an order where every
-// hint comes before its use, renumbered m + 1, m + 2, ... (as the strict checkers want), each
-// deleted after its last use. Should an empty clause lean on a clause no part holds (a process
-// that stopped writing after its own answer may still have shared a clause), the next one is
-// tried. The proof goes to a temporary name and is renamed to the path only once complete.
+// hint comes before its use and each part's steps keep their order, renumbered m + 1, m + 2, ...
+// (as the strict checkers want), each deleted after its last use. Should an empty clause lean
+// on a clause no part holds (a process that stopped writing after its own answer may still
+// have shared a clause), the next one is tried. The proof goes to a temporary name and is
+// renamed to the path only once complete.
 #ifndef Brivane_ProofCombine_h
 #define Brivane_ProofCombine_h
 

@@ -585,6 +585,9 @@ TEST_P(MpiProofs, CombinedProofIsAccepted)
 INSTANTIATE_TEST_SUITE_P(Table, MpiProofs,
                          ::testing::Values(ProofCase{"ph6.cnf", 2, 1, 2, false}, ProofCase{"add64.cnf", 2, 2, 2, false},
                                            ProofCase{"prime65537.cnf", 4, 1, 2, false},
+                                           // The XOR step's definitions (RAT steps) in the winner's part.
+                                           ProofCase{"prime65537.cnf", 4, 2, 2, false},
+                                           ProofCase{"prime65537.cnf", 8, 2, 3, false}, ProofCase{"prime65537.cnf", 2, 4, 0, false},
                                            ProofCase{"add128.cnf", 4, 2, 2, false},
                                            ProofCase{"add32.cnf", 4, 2, 3, false}, ProofCase{"ph5.cnf", 2, 2, 0, false},
                                            ProofCase{"add16.cnf", 4, 1, 1, false}, ProofCase{"false.cnf", 2, 1, 2, false},
