@@ -57,34 +57,49 @@ def flat(n, edges, seed):
     return cnf
 
 
-def qcp(order, holes, seed):
+def qcp_clauses(order, holes, seed):
+    """The clauses of qcp(order, holes, seed), one tuple at a time, without holding them."""
     rnd = random.Random(seed)
     rows, cols, syms = list(range(order)), list(range(order)), list(range(order))
     rnd.shuffle(rows), rnd.shuffle(cols), rnd.shuffle(syms)
-    square = [[syms[(rows[r] + cols[c]) % order] for c in range(order)] for r in range(order)]
-    cnf = Cnf()
-    x = [[[cnf.var() for _ in range(order)] for _ in range(order)] for _ in range(order)]
+
+    def x(r, c, s):
+        return 1 + (r * order + c) * order + s
+
     for r in range(order):
         for c in range(order):
-            cnf.add(*x[r][c])
+            yield tuple(x(r, c, s) for s in range(order))
             for s in range(order):
                 for t in range(s + 1, order):
-                    cnf.add(-x[r][c][s], -x[r][c][t])
+                    yield (-x(r, c, s), -x(r, c, t))
     for s in range(order):
         for r in range(order):
-            cnf.add(*[x[r][c][s] for c in range(order)])
+            yield tuple(x(r, c, s) for c in range(order))
             for c in range(order):
                 for d in range(c + 1, order):
-                    cnf.add(-x[r][c][s], -x[r][d][s])
+                    yield (-x(r, c, s), -x(r, d, s))
         for c in range(order):
-            cnf.add(*[x[r][c][s] for r in range(order)])
+            yield tuple(x(r, c, s) for r in range(order))
             for r in range(order):
                 for q in range(r + 1, order):
-                    cnf.add(-x[r][c][s], -x[q][c][s])
+                    yield (-x(r, c, s), -x(q, c, s))
     cells = [(r, c) for r in range(order) for c in range(order)]
     rnd.shuffle(cells)
     for r, c in cells[int(holes * len(cells)):]:
-        cnf.add(x[r][c][square[r][c]])
+        yield (x(r, c, syms[(rows[r] + cols[c]) % order]),)
+
+
+def qcp_counts(order, holes):
+    """Variables and clauses of qcp(order, holes, seed)."""
+    cells = order * order
+    return order ** 3, 3 * cells + 3 * cells * (order * (order - 1) // 2) + cells - int(holes * cells)
+
+
+def qcp(order, holes, seed):
+    cnf = Cnf()
+    cnf.nvars = order ** 3
+    for clause in qcp_clauses(order, holes, seed):
+        cnf.add(*clause)
     return cnf
 
 
