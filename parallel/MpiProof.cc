@@ -77,8 +77,9 @@ public:
             while (k < n && buf[k] != 0) k++;
             if (k == n) break;
             if (id > inputs_) {
-                checker()->imported(id, buf + at, (int)(k - at));
                 scratch_.assign(buf + at, buf + k);
+                spoilImportForTest(scratch_);
+                checker()->imported(id, scratch_.data(), (int)scratch_.size());
                 imports_[(size_t)from].push_back(id);
                 imports_[(size_t)from].push_back(clauseHash(scratch_));
             }
@@ -104,7 +105,21 @@ public:
     }
 
 private:
+    // Test builds: with BRIVANE_PROOF_IMPORT_FAULT set, the first clause this process imports
+    // reaches its checker (not its solvers) with its first literal flipped, as if its id named
+    // another clause: the origin must refuse to confirm it.
+    void spoilImportForTest(std::vector<int>& lits)
+    {
+#ifndef NDEBUG
+        static const bool spoil = getenv("BRIVANE_PROOF_IMPORT_FAULT") != nullptr;
+        if (spoil && !import_spoiled_ && !lits.empty()) lits[0] = -lits[0], import_spoiled_ = true;
+#else
+        (void)lits;
+#endif
+    }
+
     const uint64_t inputs_, rank_, processes_;
+    bool import_spoiled_ = false;
     std::mutex mu_;
     uint64_t derived_ = 0;
     vec<Lit> spoiled_;

@@ -701,6 +701,33 @@ TEST(MpiProgram, SpoiledStepOfOneProcessIsRefused)
                 EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"res"}));
             }
 }
+
+// BRIVANE_PROOF_IMPORT_FAULT spoils, in the test build, the first clause process 0 imports as
+// its checker sees it: that checker takes it as an axiom, and only the origin's confirmation at
+// the end can find that the id names another clause. Rank 0 does not search, so every clause
+// it imports comes from process 1, which answers.
+TEST(MpiProgram, ImportNotConfirmedByItsOriginIsRefused)
+{
+    SKIP_WITHOUT_MPI();
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/add128.cnf";
+    TempDir dir;
+    std::vector<std::string> args = {"-check-proof", "-share-interval=0.001", "-threads=2", cnf, dir.file("res")};
+    std::vector<std::string> cmd = mpiCommand(1, {}, {"-x", "TMPDIR=" + dir.path(), "-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"});
+    cmd.pop_back();
+    cmd.insert(cmd.end(), {"/usr/bin/env", "BRIVANE_PROOF_IMPORT_FAULT=1", BRIVANE_MPI_EXE});
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.insert(cmd.end(), {":", "-np", "1", BRIVANE_MPI_EXE});
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    RunResult r = runProgram(cmd, "", "", 300);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("\nc ERROR! Proof check failed: process 0 imported clause [0-9]+ from process 1, which derived another "
+                          "clause with that id\\.\n")))
+        << r.out;
+    EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
+    EXPECT_EQ(readFile(dir.file("res")), "");
+}
 #endif
 
 // With -proof-parts the parts stay in the directory named; the separate command combines them
