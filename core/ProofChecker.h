@@ -59,8 +59,6 @@ public:
     const std::string& reason() const { return reason_; }
     // A refused step has been seen (may be read at any time).
     bool failed() const;
-    // After finish(): the derived steps taken.
-    uint64_t derivedSteps() const { return steps_; }
 
 private:
     enum Kind : int64_t { Input = 0, Add = 1, Remove = 2, Imported = 3 };
