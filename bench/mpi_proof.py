@@ -7,6 +7,11 @@ sizes of the processes' parts and of the combined proof, the share of the parts'
 and the wall-clock and CPU time of rank 0's combination step (from its "c proof:" line).
 
     python3 bench/mpi_proof.py [--mpi PATH] [--np P] [--threads T] [--runs N] [--timeout S] FILE_OR_FOLDER ...
+    python3 bench/mpi_proof.py --check [...] FILE_OR_FOLDER ...
+
+With --check it measures -check-proof instead: each formula without a proof, with -check-proof
+alone (no file), with an LRAT proof, and with both, the four runs taken in turn; a checked run
+counts only when it printed "c proof checked" before its answer.
 
 A folder stands for its .cnf files. The proof goes to a temporary directory that is removed
 afterwards. The processes' searches are not repeatable (the clauses cross between processes
@@ -46,6 +51,46 @@ def run(cmd, env, timeout):
     return wall, a.group(1).decode() if a else "ERROR", p.groups() if p else None
 
 
+def check_table(args, cmd0, env, tmp):
+    """The --check measurement: medians of the four ways, and the overhead of the check."""
+    pf = os.path.join(tmp, "p.lrat")
+    ways = [("plain", []), ("check", ["-check-proof"]), ("lrat", ["-lrat", "-proof=" + pf]),
+            ("lrat+check", ["-check-proof", "-lrat", "-proof=" + pf])]
+    print("np %d, threads %d, %d runs each; median wall seconds" % (args.np, args.threads, args.runs))
+    print("%-28s %8s %8s %8s %11s %8s %12s" % ("formula", "plain", "check", "overhd", "lrat file", "+check", "overhd"))
+    for path in files(args.paths):
+        walls = {name: [] for name, _ in ways}
+        bad = False
+        for _ in range(args.runs):
+            for name, extra in ways:
+                start = time.monotonic()
+                try:
+                    out = subprocess.run(cmd0 + [args.mpi, "-threads=%d" % args.threads] + extra + [path],
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                                         timeout=args.timeout).stdout
+                except subprocess.TimeoutExpired:
+                    out = b""
+                wall = time.monotonic() - start
+                if os.path.exists(pf):
+                    os.unlink(pf)
+                checked = b"\nc proof checked\ns {UNSATISFIABLE}" in out
+                if b"\ns {UNSATISFIABLE}" not in out or ("check" in name and not checked):
+                    bad = True
+                    break
+                walls[name].append(wall)
+            if bad:
+                break
+        name = os.path.basename(path)
+        if bad:
+            print("%-28s not refuted (and checked) in every run" % name)
+            continue
+        m = {k: statistics.median(v) for k, v in walls.items()}
+        print("%-28s %8.2f %8.2f %7.0f%% %11.2f %8.2f %11.0f%%" %
+              (name, m["plain"], m["check"], 100.0 * (m["check"] - m["plain"]) / m["plain"], m["lrat"], m["lrat+check"],
+               100.0 * (m["lrat+check"] - m["lrat"]) / m["lrat"]))
+        sys.stdout.flush()
+
+
 def files(paths):
     for p in paths:
         if os.path.isdir(p):
@@ -64,11 +109,18 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--timeout", type=float, default=600)
     ap.add_argument("--mca", default="btl tcp,self", help="an Open MPI parameter and value, e.g. 'btl tcp,self'")
+    ap.add_argument("--check", action="store_true", help="measure -check-proof (see above)")
     ap.add_argument("paths", nargs="+")
     args = ap.parse_args()
     extra = ["--mca"] + args.mca.split() if args.mca else []
     cmd0, env = launcher(args.np, extra)
     tmp = tempfile.mkdtemp(prefix="mpi-proof-")
+    if args.check:
+        try:
+            check_table(args, cmd0, env, tmp)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+        return
     print("np %d, threads %d, %d runs each; medians" % (args.np, args.threads, args.runs))
     print("%-28s %9s %9s %8s %11s %11s %9s %8s %9s" % ("formula", "wall", "wall+pf", "overhd", "parts MB", "proof MB",
                                                         "kept %", "comb s", "comb cpu"))

@@ -250,7 +250,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
             printStats(S);
             printf("\n");
         }
-        if (checked) printf("c proof checked\n");
+        if (checked || hook.proofChecked()) printf("c proof checked\n");
         printf("%s", o.competition ? competitionAnswer(l_False) : "s {UNSATISFIABLE}\n");
         active = nullptr;
         wall.release();
@@ -291,7 +291,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
         printf("\n");
     }
 
-    if (checked) printf("c proof checked\n");
+    if (checked || hook.proofChecked()) printf("c proof checked\n");
     if (hook.speaks()) printAnswer(ret, hook.model(), o.competition, res);
 
     // The handlers must not reach the solvers once they are being destroyed.
@@ -314,7 +314,8 @@ int runProgram(int argc, char** argv, Program& program)
         printf("c This is Brivane.\n");
 
         const bool proofs = program.offersProofs();
-        const bool checks = program.writesProofs();
+        const bool writes = program.writesProofs();
+        const bool checks = program.checksProofs();
         IntOption verb("MAIN", "verb", "Verbosity level (0=silent, 1=some, 2=more).", 1, IntRange(0, 2));
         IntOption cpu_lim("MAIN", "cpu-lim", "Limit on CPU time allowed in seconds.\n", INT32_MAX, IntRange(0, INT32_MAX));
         IntOption mem_lim("MAIN", "mem-lim", "Limit on memory usage in megabytes.\n", INT32_MAX, IntRange(0, INT32_MAX));
@@ -327,7 +328,7 @@ int runProgram(int argc, char** argv, Program& program)
                            INT32_MAX, IntRange(0, INT32_MAX));
         StringOption proof_path("PROOF", "proof",
                                 !proofs  ? "Not available here: proofs are written by the program without MPI."
-                                : checks ? "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\")."
+                                : writes ? "Write a proof of unsatisfiability to this file (gzip-compressed when the name ends in \".gz\")."
                                          : "Write a proof of unsatisfiability to this file (on rank 0; gzip-compressed when the name ends in \".gz\").");
         BoolOption proof_text("PROOF", "proof-text",
                               proofs ? "Write the proof in the text form instead of the binary form." : "Not available here (see -proof).",
@@ -336,9 +337,11 @@ int runProgram(int argc, char** argv, Program& program)
                               proofs ? "Write an LRAT proof (clause ids and hints) instead of a DRAT proof." : "Not available here (see -proof).",
                               false);
         BoolOption check_proof("PROOF", "check-proof",
-                               checks ? "Check the proof's LRAT steps while they are made, in a thread of their own: an unsatisfiable "
-                                        "answer is printed once the empty clause is accepted."
-                                      : "Not available here: a proof is checked while it is made by brivane alone.",
+                               !checks  ? "Not available here: a proof is checked while it is made by brivane alone."
+                               : writes ? "Check the proof's LRAT steps while they are made, in a thread of their own: an unsatisfiable "
+                                          "answer is printed once the empty clause is accepted."
+                                        : "Check every process's LRAT steps while they are made, in a thread of its own: an "
+                                          "unsatisfiable answer is printed once every step is accepted, the empty clause among them.",
                                false);
         program.addOptions();
 

@@ -80,6 +80,10 @@ public:
     virtual void interrupt() = 0;
     virtual void requestSwitch() = 0;
 
+    // Whether the hook checked the proof of its unsatisfiable answer itself (a program that
+    // writes its proofs itself): "c proof checked" then comes before the answer line.
+    virtual bool proofChecked() const { return false; }
+
     // After solve(): the statistics block of the answering solver and the lines after it.
     virtual void printStatistics(lbool result) = 0;
     virtual const vec<lbool>& model() = 0;
@@ -96,8 +100,10 @@ public:
     // Whether -proof is offered (else its options say so and the hook is never given one).
     virtual bool writesProofs() const { return true; }
     // Whether -proof is offered at all (a program that writes its proofs itself opens them in
-    // its hook; -check-proof is the driver's only).
+    // its hook).
     virtual bool offersProofs() const { return writesProofs(); }
+    // Whether -check-proof is offered (by the driver, or by a hook that writes its own proofs).
+    virtual bool checksProofs() const { return writesProofs(); }
     // Registers the program's own options (after the driver's categories).
     virtual void addOptions() {}
     // Once the options are parsed (also when that ended in an error or a help request).

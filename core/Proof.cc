@@ -246,20 +246,26 @@ static uint64_t faultStep()
 }
 #endif
 
+void Proof::spoilForTest(uint64_t step, const Lit*& lits, int n, int& nh, vec<Lit>& scratch)
+{
+#ifndef NDEBUG
+    if (faultStep() == 0 || step != faultStep()) return;
+    if (nh > 1) {
+        nh--;
+    } else if (n > 0) {
+        scratch.clear();
+        for (int i = 0; i < n; i++) scratch.push(i == 0 ? ~lits[0] : lits[i]);
+        lits = &scratch[0];
+    }
+#else
+    (void)step, (void)lits, (void)n, (void)nh, (void)scratch;
+#endif
+}
+
 uint64_t Proof::add(const Lit* lits, int n, const uint64_t* hints, int nh)
 {
     uint64_t id = next_++;
-#ifndef NDEBUG
-    if (faultStep() != 0 && id - kDerived + 1 == faultStep()) {
-        if (nh > 1) {
-            nh--;
-        } else if (n > 0) {
-            faulty_.clear();
-            for (int i = 0; i < n; i++) faulty_.push(i == 0 ? ~lits[0] : lits[i]);
-            lits = &faulty_[0];
-        }
-    }
-#endif
+    spoilForTest(id - kDerived + 1, lits, n, nh, faulty_);
     if (checker_ != nullptr) feedAdd(id, lits, n, hints, nh);
     if (silent_) return id;
     if (in_input_) {

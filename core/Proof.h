@@ -89,6 +89,11 @@ public:
 protected:
     // A view that writes nothing itself takes the form of the writer it forwards to.
     void setForm(bool lrat, bool binary) { lrat_ = lrat, binary_ = binary; }
+    // Feeds an addition to the attached checker (there must be one).
+    void feedAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints, int nh);
+    // Test builds: spoils the derived step numbered 'step' (from 1) when BRIVANE_PROOF_FAULT
+    // names it (see Proof.cc); scratch holds spoiled literals. Elsewhere it does nothing.
+    static void spoilForTest(uint64_t step, const Lit*& lits, int n, int& nh, vec<Lit>& scratch);
 
 private:
     static const uint64_t kDerived = (uint64_t)1 << 62;  // internal ids of derived clauses start here
@@ -110,8 +115,6 @@ private:
     void putText(int64_t x);         // decimal and a space, room-checked
     void putLit(Lit p);
     void putId(uint64_t id);         // an id as the format writes it
-
-    void feedAdd(uint64_t id, const Lit* lits, int n, const uint64_t* hints, int nh);
 
     ProofChecker* checker_;
     bool silent_;

@@ -1,6 +1,7 @@
 // The online LRAT checker (see ProofChecker.h).
 #include "core/ProofChecker.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Ostrel {
@@ -33,6 +34,13 @@ void ProofChecker::add(uint64_t id, const int* lits, int n, const uint64_t* hint
     for (int i = 0; i < n; i++) push(lits[i]);
     push(nh);
     for (int i = 0; i < nh; i++) push(hints[i] & kNegative ? -(int64_t)(hints[i] & ~kNegative) : (int64_t)hints[i]);
+    endStep();
+}
+
+void ProofChecker::imported(uint64_t id, const int* lits, int n)
+{
+    push(Imported), push((int64_t)id), push(n);
+    for (int i = 0; i < n; i++) push(lits[i]);
     endStep();
 }
 
@@ -133,6 +141,19 @@ void ProofChecker::process(const std::vector<int64_t>& w)
         int n = (int)w[k++];
         const int64_t* lits = &w[k];
         k += n;
+        if (kind == Imported) {
+            std::vector<int> c(lits, lits + n);
+            auto it = clauses_.emplace(id, c);
+            if (!it.second) {
+                std::vector<int> had = it.first->second;
+                std::sort(had.begin(), had.end());
+                std::sort(c.begin(), c.end());
+                had.erase(std::unique(had.begin(), had.end()), had.end());
+                c.erase(std::unique(c.begin(), c.end()), c.end());
+                if (had != c) refuse(id, "an imported clause differs from the clause of the same id");
+            }
+            continue;
+        }
         if (kind == Add) {
             steps_++;
             int nh = (int)w[k++];

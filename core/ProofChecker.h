@@ -11,6 +11,9 @@
 //
 // Ids are whatever the writer uses; they need only be unique. Steps come through a bounded
 // queue of chunks: the producer blocks when the checker lags too far behind.
+//
+// A clause imported from elsewhere (another process of an MPI job, which derives and checks it
+// there) is taken as an axiom: whoever feeds it must have it confirmed by its origin.
 #ifndef Ostrel_ProofChecker_h
 #define Ostrel_ProofChecker_h
 
@@ -39,6 +42,9 @@ public:
     void input(uint64_t id, const int* lits, int n);
     void add(uint64_t id, const int* lits, int n, const uint64_t* hints, int nh);
     void remove(uint64_t id);
+    // An axiom derived elsewhere. Taking the same id again is allowed when the clause is the
+    // same (as a set).
+    void imported(uint64_t id, const int* lits, int n);
 
     // Waits until every step fed so far is checked. True when all were accepted.
     bool finish();
@@ -55,7 +61,7 @@ public:
     bool failed() const;
 
 private:
-    enum Kind : int64_t { Input = 0, Add = 1, Remove = 2 };
+    enum Kind : int64_t { Input = 0, Add = 1, Remove = 2, Imported = 3 };
     static const size_t kChunkWords = 1 << 14;
     static const size_t kMaxChunks = 256;
 

@@ -162,6 +162,7 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
     const int ids = local.carriesIds() ? 2 : 0;  // an LRAT proof id after the LBD
     for (int k = 0; k < processes; k++) {
         int r = (rank + k) % processes;
+        const size_t first = incoming.size();
         const int32_t* p = all.data() + offsets[r];
         const int32_t* end = p + counts[r];
         while (p < end) {
@@ -181,6 +182,7 @@ MpiExchange::Outcome MpiExchange::round(ProcessState mine, LocalSolvers& local)
             }
             incoming.insert(incoming.end(), record, p);
         }
+        if (before_import && incoming.size() > first) before_import(r, incoming.data() + first, incoming.size() - first);
     }
     clauses_sent += countClauses(out);
     if (!incoming.empty()) {

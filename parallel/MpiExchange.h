@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Ostrel {
@@ -57,6 +58,10 @@ public:
     void wakeOthers();
     bool woken();
     void stopListening();
+
+    // Called in a round with the fresh records of each other process (rank, records with their
+    // ids), before the local solvers are given them.
+    std::function<void(int, const int32_t*, size_t)> before_import;
 
     uint64_t rounds = 0;
     uint64_t bytes_sent = 0, bytes_received = 0;

@@ -218,9 +218,11 @@ public:
         if (!local_) {
             // The solvers load the clauses in their own threads: the formula stays until the end.
             local_.reset(new LocalSolvers(threads_, first_global_, rank_ == 0 ? verbosity_ : 0));
-            if (options_.proof_path != nullptr) {
+            if (proofs()) {
                 uint64_t inputs = (uint64_t)std::count(formula_.lits.begin(), formula_.lits.end(), 0);
-                if (!proof_.open(options_.proof_path, options_.proof_lrat, !options_.proof_text, inputs, rank_, processes_)) leave(1);
+                if (!proof_.open(options_.proof_path, options_.proof_lrat, !options_.proof_text, inputs, rank_, processes_,
+                                 options_.check_proof))
+                    leave(1);
                 local_->setProof(proof_.writer());
             }
             local_->load(formula_);
@@ -235,7 +237,8 @@ public:
     {
         if (stop_early) local_->interrupt();
         if (local_->simplify()) return true;
-        if (options_.proof_path != nullptr && !proof_.finishAlone(true, verbosity_)) leave(1);
+        if (options_.check_proof) checkProof(true, 0);
+        if (proofs() && !proof_.finishAlone(true, verbosity_)) leave(1);
         return false;
     }
 
@@ -271,6 +274,7 @@ public:
                (unsigned long long)rounds_, (unsigned long long)totals_[1], (unsigned long long)totals_[2],
                (unsigned long long)totals_[3], wall_ > 0 ? (double)totals_[0] / processes_ / wall_ : 0.0);
     }
+    bool proofChecked() const override { return checked_; }
     const vec<lbool>& model() override { return model_; }
     // Standard input or a pipe is checked against the clauses kept from the first reading.
     void checkModelWithoutFile(const vec<lbool>& model) override
@@ -280,6 +284,15 @@ public:
     }
 
 private:
+    bool proofs() const { return options_.proof_path != nullptr || options_.check_proof; }
+    // Collective: every process's checker's verdict (MpiProof::check); a refused step ends the
+    // job with status 1 and no answer.
+    void checkProof(bool unsat, int winner)
+    {
+        if (!proof_.check(unsat, winner)) leave(1);
+        checked_ = unsat;
+    }
+
     const int rank_, processes_, threads_, first_global_, verbosity_;
     const std::vector<int> bindings_;
     const ProgramOptions options_;
@@ -290,6 +303,7 @@ private:
     AnswerRecord win_;
     vec<lbool> model_;
     int winner_ = 0;
+    bool checked_ = false;
     uint64_t rounds_ = 0;
     uint64_t totals_[4] = {0, 0, 0, 0};
     double wall_ = 0;
@@ -326,6 +340,8 @@ lbool MpiSolve::solve()
     });
 
     MpiExchange exchange(rank, processes, (size_t)(int)opt_share_lits);
+    if (options_.check_proof)
+        exchange.before_import = [this](int from, const int32_t* records, size_t n) { proof_.imported(from, records, n); };
     const auto interval = std::chrono::duration<double>((double)opt_share_interval);
     const auto search_start = std::chrono::steady_clock::now();
     MpiExchange::Outcome outcome;
@@ -372,7 +388,8 @@ lbool MpiSolve::solve()
     bool answered = outcome.state == AnsweredSat || outcome.state == AnsweredUnsat;
     winner_ = answered ? outcome.winner : 0;
     answerToRankZero(rank, winner_, answered ? outcome.state : Stopped, local, first_global_, win_, model_);
-    if (options_.proof_path != nullptr && !proof_.finish(outcome.state == AnsweredUnsat, outcome.winner, verbosity_)) leave(1);
+    if (options_.check_proof) checkProof(outcome.state == AnsweredUnsat, outcome.winner);
+    if (proofs() && !proof_.finish(outcome.state == AnsweredUnsat, outcome.winner, verbosity_)) leave(1);
 
     if (outcome.state == OutOfMemory) throw OutOfMemoryException();
     return outcome.state == AnsweredSat ? l_True : outcome.state == AnsweredUnsat ? l_False : l_Undef;
@@ -390,6 +407,7 @@ public:
     // The proof is written by the processes' own writers (MpiProof.h), not by the driver's.
     bool writesProofs() const override { return false; }
     bool offersProofs() const override { return true; }
+    bool checksProofs() const override { return true; }
     void addOptions() override
     {
         addExtensionCategory("PARALLEL");
@@ -403,10 +421,6 @@ public:
     }
     std::unique_ptr<SolveHook> solver(const ProgramOptions& o) override
     {
-        if (o.check_proof) {
-            printf("c ERROR! brivane-mpi checks no proof (-check-proof): run brivane for a proof checked while it is made.\n");
-            leave(1);
-        }
         // Before any solver thread starts (they inherit the mask).
         CpuBinding binding = widenCpuBinding(opt_threads);
         int binding_ints[4] = {binding.before, binding.after, binding.widened ? 1 : 0, binding.source};

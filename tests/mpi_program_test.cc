@@ -1,9 +1,10 @@
 // End-to-end tests of brivane-mpi under mpirun, with the TCP transport forced so that the
 // clauses and answers cross the network path: answers and models with 2, 4 and 8 processes of
 // 1 and 2 threads, an answer coming from a process other than rank 0, the widening of the
-// launcher's default CPU binding, the input on standard input and compressed, bad input, a
-// refused proof check, proofs combined from the parts of all processes, a stop by signal or CPU
-// limit, and a process killed in the middle of the search.
+// launcher's default CPU binding, the input on standard input and compressed, bad input,
+// proofs combined from the parts of all processes, proofs checked by every process while they
+// are made (and a spoiled step refused), a stop by signal or CPU limit, and a process killed in
+// the middle of the search.
 
 // GCC reports spurious uninitialised uses inside <regex> when the sanitizers are on.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -352,8 +353,8 @@ TEST(MpiProgram, CompressedStandardInputAndCompetitionLines)
     EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << r.out;
 }
 
-// A bad input gives rank 0 the program's message and status, and ends every process; so do a
-// proof checked while it is written (not available here) and a proof file that cannot be made.
+// A bad input gives rank 0 the program's message and status, and ends every process; so does a
+// proof file that cannot be made.
 struct ErrorCase {
     const char* name;
     std::vector<std::string> args;  // "@" stands for a file holding 'contents'
@@ -397,8 +398,6 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiErrors,
                          ::testing::Values(ErrorCase{"syntax", {"@"}, "p cnf 2 1\n1 x 0\n", 3, "PARSE ERROR!", true},
                                            ErrorCase{"missing", {"/nonexistent/f.cnf"}, "", 1,
                                                      "c ERROR! Could not open file: /nonexistent/f.cnf\n", false},
-                                           ErrorCase{"check_proof", {"-check-proof", "@"}, "p cnf 1 1\n1 0\n", 1,
-                                                     "c ERROR! brivane-mpi checks no proof", false},
                                            ErrorCase{"proof_path", {"-lrat", "-proof=/nonexistent/p.lrat", "@"},
                                                      "p cnf 1 1\n1 0\n", 1,
                                                      "c ERROR! Could not open proof file: /nonexistent/p.lrat\n", false}),
@@ -603,6 +602,137 @@ INSTANTIATE_TEST_SUITE_P(Table, MpiProofs,
                                     form + (i.param.idle_rank0 ? "_elsewhere" : "");
                          });
 
+// -check-proof: every process checks its part while it is made, with the proof file or without
+// one (then nothing is written at all). An unsatisfiable answer comes right after "c proof
+// checked"; a model comes without it. Without a file a short share interval makes the processes
+// import many of each other's clauses, which their checkers must take as their origins' clauses.
+struct CheckCase {
+    const char* formula;
+    int processes, threads;
+    int form;  // index into prooftest::kForms; -1: no proof file
+    bool sat;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.formula << " np " << c.processes << " threads " << c.threads << " "
+        << (c.form < 0 ? "no file" : prooftest::kForms[c.form].name);
+}
+
+class MpiCheckedProofs : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(MpiCheckedProofs, AnswerFollowsTheCheck)
+{
+    SKIP_WITHOUT_MPI();
+    const CheckCase& c = GetParam();
+    TempDir dir;
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/" + c.formula;
+    std::vector<std::string> args = {"-check-proof"};
+    if (c.form < 0) args.push_back("-share-interval=0.01");
+    if (c.form >= 0) {
+        std::vector<std::string> p = proofArgs(prooftest::kForms[c.form], dir.file("proof"));
+        args.insert(args.end(), p.begin(), p.end());
+    }
+    args.insert(args.end(), {"-threads=" + std::to_string(c.threads), cnf, dir.file("res")});
+    RunResult r = runProgram(mpiCommand(c.processes, args, {"-x", "TMPDIR=" + dir.path()}), "", "", 300);
+    ASSERT_FALSE(r.timed_out);
+    if (c.sat) {
+        EXPECT_EQ(r.status, 10) << r.out << r.err;
+        EXPECT_NE(r.out.find("\ns {SATISFIABLE}\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("proof checked"), std::string::npos) << r.out;
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"res"}));
+        return;
+    }
+    ASSERT_EQ(r.status, 20) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nc proof checked\ns {UNSATISFIABLE}\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(dir.file("res")), "UNSAT\n");
+    if (c.form < 0) {
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"res"}));
+        return;
+    }
+    prooftest::Verdict v = prooftest::check(readFile(cnf), readFile(dir.file("proof")), prooftest::kForms[c.form]);
+    EXPECT_TRUE(v.valid) << v.error;
+    EXPECT_TRUE(v.refutes);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"proof", "res"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MpiCheckedProofs,
+                         ::testing::Values(CheckCase{"add128.cnf", 2, 1, -1, false}, CheckCase{"add128.cnf", 2, 2, 2, false},
+                                           CheckCase{"add128.cnf", 4, 1, 0, false}, CheckCase{"add128.cnf", 4, 2, -1, false},
+                                           CheckCase{"prime4294967297.cnf", 4, 2, -1, false},
+                                           CheckCase{"false.cnf", 2, 1, -1, false}, CheckCase{"prime1849.cnf", 2, 2, -1, true},
+                                           CheckCase{"prime1849.cnf", 4, 1, 2, true}),
+                         [](const ::testing::TestParamInfo<CheckCase>& i) {
+                             std::string f = i.param.formula;
+                             f = f.substr(0, f.find('.'));
+                             std::string form = i.param.form < 0 ? "nofile" : prooftest::kForms[i.param.form].name;
+                             for (char& ch : form)
+                                 if (!isalnum((unsigned char)ch)) ch = '_';
+                             return f + "_np" + std::to_string(i.param.processes) + "_t" + std::to_string(i.param.threads) + "_" + form;
+                         });
+
+#ifndef NDEBUG
+// BRIVANE_PROOF_FAULT=k spoils the k-th step of process 1 only (the test build), which must
+// answer (rank 0 does not search): the job ends with that step and process named, status 1, no
+// answer, and no proof file.
+TEST(MpiProgram, SpoiledStepOfOneProcessIsRefused)
+{
+    SKIP_WITHOUT_MPI();
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/ph6.cnf";
+    for (int threads : {1, 2})
+        for (int k : {1, 7, 40})
+            for (bool file : {false, true}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + ", step " + std::to_string(k) + (file ? ", file" : ""));
+                TempDir dir;
+                std::vector<std::string> args = {"-check-proof", "-threads=" + std::to_string(threads)};
+                if (file) args.insert(args.end(), {"-lrat", "-proof=" + dir.file("proof")});
+                args.insert(args.end(), {cnf, dir.file("res")});
+                std::vector<std::string> cmd =
+                    mpiCommand(1, args, {"-x", "TMPDIR=" + dir.path(), "-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"});
+                // A second application context: process 1, with the fault.
+                cmd.insert(cmd.end(), {":", "-np", "1", "/usr/bin/env", "BRIVANE_PROOF_FAULT=" + std::to_string(k), BRIVANE_MPI_EXE});
+                cmd.insert(cmd.end(), args.begin(), args.end());
+                RunResult r = runProgram(cmd, "", "", 300);
+                ASSERT_FALSE(r.timed_out);
+                EXPECT_EQ(r.status, 1) << r.out << r.err;
+                EXPECT_NE(r.out.find("\nc ERROR! Proof check failed in process 1 at step " + std::to_string(k) + " "),
+                          std::string::npos)
+                    << r.out;
+                EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
+                EXPECT_EQ(r.out.find("proof checked"), std::string::npos) << r.out;
+                EXPECT_EQ(readFile(dir.file("res")), "");
+                EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"res"}));
+            }
+}
+
+// BRIVANE_PROOF_IMPORT_FAULT spoils, in the test build, the first clause process 0 imports as
+// its checker sees it: that checker takes it as an axiom, and only the origin's confirmation at
+// the end can find that the id names another clause. Rank 0 does not search, so every clause
+// it imports comes from process 1, which answers.
+TEST(MpiProgram, ImportNotConfirmedByItsOriginIsRefused)
+{
+    SKIP_WITHOUT_MPI();
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/add128.cnf";
+    TempDir dir;
+    std::vector<std::string> args = {"-check-proof", "-share-interval=0.001", "-threads=2", cnf, dir.file("res")};
+    std::vector<std::string> cmd = mpiCommand(1, {}, {"-x", "TMPDIR=" + dir.path(), "-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"});
+    cmd.pop_back();
+    cmd.insert(cmd.end(), {"/usr/bin/env", "BRIVANE_PROOF_IMPORT_FAULT=1", BRIVANE_MPI_EXE});
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.insert(cmd.end(), {":", "-np", "1", BRIVANE_MPI_EXE});
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    RunResult r = runProgram(cmd, "", "", 300);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("\nc ERROR! Proof check failed: process 0 imported clause [0-9]+ from process 1, which derived another "
+                          "clause with that id\\.\n")))
+        << r.out;
+    EXPECT_FALSE(hasAnswerLine(r.out)) << r.out;
+    EXPECT_EQ(readFile(dir.file("res")), "");
+}
+#endif
+
 // With -proof-parts the parts stay in the directory named; the separate command combines them
 // into a proof as good as rank 0's.
 TEST(MpiProgram, PartsInASharedDirectoryCombineOnTheirOwn)
@@ -636,7 +766,8 @@ TEST(MpiProgram, PartsInASharedDirectoryCombineOnTheirOwn)
     }
 }
 
-// A satisfiable answer, a stop and a killed process leave no proof file (nor a part).
+// A satisfiable answer, a stop and a killed process leave no proof file (nor a part), with the
+// check or without it.
 TEST(MpiProgram, NoProofWithoutARefutation)
 {
     SKIP_WITHOUT_MPI();
@@ -649,11 +780,14 @@ TEST(MpiProgram, NoProofWithoutARefutation)
         EXPECT_EQ(r.status, 10) << r.out << r.err;
         EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"res"}));
     }
+    for (bool check : {false, true})
     for (bool kill_one : {false, true}) {
-        SCOPED_TRACE(kill_one ? "killed" : "interrupted");
+        SCOPED_TRACE(std::string(kill_one ? "killed" : "interrupted") + (check ? ", checked" : ""));
         TempDir dir;
         writeFile(dir.file("proof"), "an earlier run's proof");
-        HardRun run(dir, 2, {"-lrat", "-proof=" + dir.file("proof"), "-threads=2"}, {"-x", "TMPDIR=" + dir.path()});
+        std::vector<std::string> extra = {"-lrat", "-proof=" + dir.file("proof"), "-threads=2"};
+        if (check) extra.push_back("-check-proof");
+        HardRun run(dir, 2, extra, {"-x", "TMPDIR=" + dir.path()});
         ASSERT_TRUE(run.started) << run.child->outputSoFar();
         ASSERT_EQ(run.ranks.size(), 2u);
         if (kill_one) {
