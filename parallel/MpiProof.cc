@@ -169,6 +169,9 @@ bool MpiProof::open(const char* path, bool lrat, bool binary, uint64_t inputs, i
     const bool special = stat(path, &st) == 0 && !S_ISREG(st.st_mode);
     if (rank == 0 && !special) unlink(path);
     int good = part_->openPart(part_path_) ? 1 : 0, all = 0;
+    // A part of its own is read back through the open file, so it is unlinked at once: a
+    // process that is killed leaves none behind (one in the named directory stays).
+    if (good && shared_dir_.empty()) unlink(part_path_.c_str());
     // Rank 0 must be able to write the proof itself: tried now, not after the search.
     if (rank == 0 && good && !special) {
         std::string probe = path_ + ".partial";
@@ -185,6 +188,12 @@ bool MpiProof::open(const char* path, bool lrat, bool binary, uint64_t inputs, i
     if (rank == 0 && good != 2) printf("c ERROR! Could not open a proof part (process 0, or another): %s\n", part_path_.c_str());
     dropParts();
     return false;
+}
+
+// Closes this process's part; without a named directory its bytes are read back into own.
+bool MpiProof::finishPart(std::string& own)
+{
+    return part_->finish(shared_dir_.empty() ? &own : nullptr);
 }
 
 void MpiProof::dropParts()
@@ -210,11 +219,12 @@ bool MpiProof::combine(std::vector<std::string>& parts, int verbosity)
 bool MpiProof::finishAlone(bool unsat, int verbosity)
 {
     if (!writes_) return part_->finish();
-    bool written = part_->finish();
+    std::vector<std::string> parts(1);
+    bool written = finishPart(parts[0]);
+    if (written && !shared_dir_.empty() && rank_ == 0 && unsat) written = readWholeFile(part_path_, parts[0]);
     bool ok = true;
     if (rank_ == 0 && unsat) {
-        std::vector<std::string> parts(1);
-        ok = written && readWholeFile(part_path_, parts[0]) && combine(parts, verbosity);
+        ok = written && combine(parts, verbosity);
         if (!written) printf("c ERROR! Could not write proof file: %s (its part)\n", part_path_.c_str());
     }
     dropParts();
@@ -224,7 +234,8 @@ bool MpiProof::finishAlone(bool unsat, int verbosity)
 bool MpiProof::finish(bool unsat, int winner, int verbosity)
 {
     if (!writes_) return part_->finish();
-    int64_t written = part_->finish() ? 1 : 0;
+    std::string own;
+    int64_t written = finishPart(own) ? 1 : 0;
     std::vector<std::string> parts;
     if (unsat) {
         if (!shared_dir_.empty()) {
@@ -238,14 +249,14 @@ bool MpiProof::finish(bool unsat, int winner, int verbosity)
                     if (!readWholeFile(shared_dir_ + "/" + baseName(path_) + ".part" + std::to_string(r), parts[r])) written = 0;
             }
         } else if (rank_ != 0) {
-            std::string bytes;
-            int64_t n = written && readWholeFile(part_path_, bytes) ? (int64_t)bytes.size() : -1;
+            const std::string& bytes = own;
+            int64_t n = written ? (int64_t)bytes.size() : -1;
             MPI_Send(&n, 1, MPI_INT64_T, 0, kPartSizeTag, MPI_COMM_WORLD);
             for (int64_t at = 0; at < n; at += kChunk)
                 MPI_Send(bytes.data() + at, (int)std::min(kChunk, n - at), MPI_BYTE, 0, kPartTag, MPI_COMM_WORLD);
         } else {
             parts.resize(processes_);
-            if (!written || !readWholeFile(part_path_, parts[0])) written = 0;
+            parts[0].swap(own);
             for (int r = 1; r < processes_; r++) {
                 int64_t n = 0;
                 MPI_Recv(&n, 1, MPI_INT64_T, r, kPartSizeTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);

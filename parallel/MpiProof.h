@@ -61,6 +61,7 @@ public:
 
 private:
     bool combine(std::vector<std::string>& parts, int verbosity);
+    bool finishPart(std::string& own);
     void dropParts();
 
     class Part;

@@ -30,7 +30,7 @@ ProofPartWriter::~ProofPartWriter()
 
 bool ProofPartWriter::openPart(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);  // read back by finish
     buf_.reserve(kPartBuffer + 64);
     return fd_ >= 0;
 }
@@ -81,9 +81,22 @@ int ProofPartWriter::freshVar(int nvars)
     return fresh_base_ + (int)(fresh_next_++ * (int64_t)processes_ + (int64_t)rank_);
 }
 
-bool ProofPartWriter::finish()
+bool ProofPartWriter::finish(std::string* contents)
 {
     drain();
+    if (contents != nullptr && fd_ >= 0 && !bad_) {
+        contents->resize((size_t)bytes_);
+        size_t at = 0;
+        while (at < contents->size()) {
+            ssize_t n = ::pread(fd_, &(*contents)[at], contents->size() - at, (off_t)at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                bad_ = true;
+                break;
+            }
+            at += (size_t)n;
+        }
+    }
     if (fd_ >= 0 && ::close(fd_) != 0) bad_ = true;
     fd_ = -1;
     return !bad_;

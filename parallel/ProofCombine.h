@@ -38,8 +38,9 @@ public:
     // has the same variables, and two processes must never define the same new one.
     int freshVar(int nvars) override;
     void remove(uint64_t, const Lit*, int) override {}
-    // Writes out the rest and closes; false when any write failed.
-    bool finish();
+    // Writes out the rest and closes; false when any write failed. With contents, the whole
+    // part is read back into it first (from the open file, which may already be unlinked).
+    bool finish(std::string* contents = nullptr);
     uint64_t bytes() const { return bytes_; }
 
 private:

@@ -799,14 +799,8 @@ TEST(MpiProgram, NoProofWithoutARefutation)
         ASSERT_FALSE(r.timed_out);
         for (auto& p : run.ranks) EXPECT_TRUE(endsWithin(p.first, 10000)) << "rank " << p.second;
         EXPECT_FALSE(fileExists(dir.file("proof")));
-        for (const std::string& f : filesIn(dir.path())) {
-            if (f.find("part") == std::string::npos) continue;
-            // A killed process's part may stay; it is no proof (its steps are additions of one
-            // process) and it never holds the empty clause of a stopped search.
-            std::vector<prooftest::Step> steps;
-            ASSERT_TRUE(prooftest::parseProof(readFile(dir.file(f)), true, true, steps, nullptr)) << f;
-            for (const auto& s : steps) EXPECT_FALSE(!s.deletion && s.lits.empty()) << f;
-        }
+        // Every part is unlinked as soon as it is open: not even a killed process leaves one.
+        for (const std::string& f : filesIn(dir.path())) EXPECT_EQ(f.find("part"), std::string::npos) << f;
     }
 }
 
