@@ -4,7 +4,10 @@ measuring -extended against other solvers on hardware, verification, scheduling 
 formulas. Variables are renamed and clauses shuffled (as in gen_structured.py), so that the
 encoder's order is not the solver's. Every family comes at several sizes and seeds.
 
-    python3 bench/gen_industrial.py [--out DIR] [--families assoc,commute,...]
+    python3 bench/gen_industrial.py [--set main|held-out|more-sat] [--out DIR] [--families assoc,...]
+
+--set held-out writes 18 formulas of the same families at other sizes and seeds into
+bench/industrial-held, --set more-sat 24 more satisfiable ones into bench/industrial-sat.
 
 Families (file name: family, then size, seed and the expected answer where it is known):
   assoc     (a*b)*c against a*(b*c), n-bit operands, full-width products (unsatisfiable), or
@@ -27,6 +30,7 @@ The same arguments always give the same files. Standard library only.
 """
 
 import random
+import sys
 
 import gen_structured
 import gen_suite
@@ -290,38 +294,86 @@ def fam(stem, build, comment):
     return (stem, lambda: (build(), comment))
 
 
-FAMILIES = {
-    "assoc": [fam("assoc-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: assoc(n, bug, s),
-                  "(a*b)*c against a*(b*c), %d bits%s" % (n, ", planted error" if bug else ""))
-              for n, bug, s in [(5, False, 1), (6, False, 2), (7, False, 3), (8, True, 5), (10, True, 6), (12, True, 7)]],
-    "commute": [fam("commute-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: commute(n, bug, s),
-                    "a*b against b*a, %d bits%s" % (n, ", planted error" if bug else ""))
-                for n, bug, s in [(8, False, 1), (9, False, 2), (10, False, 3), (10, True, 4), (12, True, 5)]],
-    "bmc": [fam("bmc-%d-%d-k%d-b%d-s%d" % (l, g, k, b, s), lambda l=l, i=i, g=g, k=k, b=b, s=s: bmc(l, i, g, k, b, s),
-                "random sequential circuit, %d latches, %d inputs, %d gates, %d steps, %d bad latches" % (l, i, g, k, b))
-            for l, i, g, k, b, s in [(40, 4, 200, 20, 12, 1), (40, 4, 200, 30, 16, 2), (60, 6, 300, 25, 20, 3),
-                                     (80, 4, 400, 20, 24, 4), (30, 2, 120, 40, 14, 5), (80, 4, 400, 24, 26, 6), (80, 4, 400, 20, 24, 14)]],
-    "counter": [fam("counter-%d-%d-%s" % (n, k, "sat" if k >= v else "unsat"), lambda n=n, k=k, v=v: gen_structured.counter_bmc(n, k, v),
-                    "%d-bit counter, value %d in %d steps" % (n, v, k))
-                for n, k, v in [(14, 120, 121), (14, 121, 121), (16, 150, 151)]],
-    "sched": [fam("sched-%s-%d-%d-%d-s%d" % (e, j, m, c, s), lambda e=e, j=j, m=m, c=c, d=d, s=s: sched(j, m, c, d, e, s),
-                  "%d jobs, %d slots of %d, conflict density %.2f, %s encoding" % (j, m, c, d, e))
-              for e, j, m, c, d, s in [("seq", 40, 8, 5, 0.05, 1), ("seq", 16, 5, 3, 0.0, 2), ("seq", 60, 10, 6, 0.08, 3),
-                                       ("sort", 40, 8, 5, 0.05, 4), ("sort", 16, 5, 3, 0.0, 5), ("sort", 60, 10, 6, 0.08, 6)]],
-    "sorteq": [fam("sorteq-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: sorteq(n, bug, s),
-                   "bubble against odd-even merge sorting network, %d inputs" % n)
-               for n, bug, s in [(16, False, 1), (20, False, 2), (24, False, 3), (32, True, 4), (48, True, 5)]],
-    "factor": [fam("factor-%d-%s-s%d" % (b, "sat" if sat else "unsat", s), lambda b=b, sat=sat, s=s: factor(b, sat, s),
-                   "multiplier for a %d-bit %s" % (b, "semiprime" if sat else "prime"))
-               for b, sat, s in [(30, False, 1), (32, False, 2), (34, False, 3), (36, True, 4), (38, True, 5), (40, True, 6), (42, True, 7)]],
-    "qr": [fam("qr-%d-%s-s%d" % (b, "sat" if r else "unsat", s), lambda b=b, r=r, s=s: qr(b, r, s),
-               "x*x = a mod a %d-bit prime, a %s residue" % (b, "a" if r else "no"))
-           for b, r, s in [(16, True, 1), (18, True, 2), (16, False, 3), (18, False, 4), (19, False, 5)]],
-}
+def families(assoc_=(), commute_=(), bmc_=(), counter=(), sched_=(), sorteq_=(), factor_=(), qr_=()):
+    """The named families of a set, from the parameters of each formula."""
+    out = {
+        "assoc": [fam("assoc-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: assoc(n, bug, s),
+                      "(a*b)*c against a*(b*c), %d bits%s" % (n, ", planted error" if bug else ""))
+                  for n, bug, s in assoc_],
+        "commute": [fam("commute-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: commute(n, bug, s),
+                        "a*b against b*a, %d bits%s" % (n, ", planted error" if bug else ""))
+                    for n, bug, s in commute_],
+        "bmc": [fam("bmc-%d-%d-k%d-b%d-s%d" % (l, g, k, b, s), lambda l=l, i=i, g=g, k=k, b=b, s=s: bmc(l, i, g, k, b, s),
+                    "random sequential circuit, %d latches, %d inputs, %d gates, %d steps, %d bad latches" % (l, i, g, k, b))
+                for l, i, g, k, b, s in bmc_],
+        "counter": [fam("counter-%d-%d-%s" % (n, k, "sat" if k >= v else "unsat"), lambda n=n, k=k, v=v: gen_structured.counter_bmc(n, k, v),
+                        "%d-bit counter, value %d in %d steps" % (n, v, k))
+                    for n, k, v in counter],
+        "sched": [fam("sched-%s-%d-%d-%d-s%d" % (e, j, m, c, s), lambda e=e, j=j, m=m, c=c, d=d, s=s: sched(j, m, c, d, e, s),
+                      "%d jobs, %d slots of %d, conflict density %.2f, %s encoding" % (j, m, c, d, e))
+                  for e, j, m, c, d, s in sched_],
+        "sorteq": [fam("sorteq-%d-%s-s%d" % (n, "bug" if bug else "unsat", s), lambda n=n, bug=bug, s=s: sorteq(n, bug, s),
+                       "bubble against odd-even merge sorting network, %d inputs" % n)
+                   for n, bug, s in sorteq_],
+        "factor": [fam("factor-%d-%s-s%d" % (b, "sat" if sat else "unsat", s), lambda b=b, sat=sat, s=s: factor(b, sat, s),
+                       "multiplier for a %d-bit %s" % (b, "semiprime" if sat else "prime"))
+                   for b, sat, s in factor_],
+        "qr": [fam("qr-%d-%s-s%d" % (b, "sat" if r else "unsat", s), lambda b=b, r=r, s=s: qr(b, r, s),
+                   "x*x = a mod a %d-bit prime, a %s residue" % (b, "a" if r else "no"))
+               for b, r, s in qr_],
+    }
+    return {name: items for name, items in out.items() if items}
+
+
+FAMILIES = families(
+    assoc_=[(5, False, 1), (6, False, 2), (7, False, 3), (8, True, 5), (10, True, 6), (12, True, 7)],
+    commute_=[(8, False, 1), (9, False, 2), (10, False, 3), (10, True, 4), (12, True, 5)],
+    bmc_=[(40, 4, 200, 20, 12, 1), (40, 4, 200, 30, 16, 2), (60, 6, 300, 25, 20, 3),
+          (80, 4, 400, 20, 24, 4), (30, 2, 120, 40, 14, 5), (80, 4, 400, 24, 26, 6), (80, 4, 400, 20, 24, 14)],
+    counter=[(14, 120, 121), (14, 121, 121), (16, 150, 151)],
+    sched_=[("seq", 40, 8, 5, 0.05, 1), ("seq", 16, 5, 3, 0.0, 2), ("seq", 60, 10, 6, 0.08, 3),
+            ("sort", 40, 8, 5, 0.05, 4), ("sort", 16, 5, 3, 0.0, 5), ("sort", 60, 10, 6, 0.08, 6)],
+    sorteq_=[(16, False, 1), (20, False, 2), (24, False, 3), (32, True, 4), (48, True, 5)],
+    factor_=[(30, False, 1), (32, False, 2), (34, False, 3), (36, True, 4), (38, True, 5), (40, True, 6), (42, True, 7)],
+    qr_=[(16, True, 1), (18, True, 2), (16, False, 3), (18, False, 4), (19, False, 5)],
+)
+
+# Formulas of the same families at other sizes and seeds, for checking settings chosen on the
+# main set (docs/industrial.md).
+HELD_OUT = families(
+    assoc_=[(6, False, 12), (9, True, 13)],
+    commute_=[(9, False, 14), (11, True, 15)],
+    bmc_=[(80, 4, 400, 22, 24, 34), (60, 6, 300, 28, 20, 31), (40, 4, 200, 25, 14, 32)],
+    sched_=[("seq", 15, 7, 2, 0.0, 26), ("sort", 15, 7, 2, 0.0, 27)],
+    sorteq_=[(28, False, 28), (40, True, 29)],
+    factor_=[(34, False, 17), (32, False, 18), (38, True, 19), (40, True, 20)],
+    qr_=[(18, False, 25), (17, False, 24), (17, True, 23)],
+)
+
+# More satisfiable formulas: the satisfiable totals of the other sets hang on a few chaotic runs.
+MORE_SAT = families(
+    assoc_=[(9, True, 61), (10, True, 62), (11, True, 63)],
+    commute_=[(9, True, 61), (10, True, 62), (11, True, 63)],
+    bmc_=[(60, 6, 300, 26, 20, 71), (80, 4, 400, 23, 24, 72), (50, 4, 250, 30, 18, 73), (70, 5, 350, 25, 22, 74)],
+    factor_=[(36, True, 41), (37, True, 42), (38, True, 43), (38, True, 44), (39, True, 45), (40, True, 46), (40, True, 47),
+             (41, True, 48)],
+    qr_=[(16, True, 51), (17, True, 52), (17, True, 53), (18, True, 54), (18, True, 55), (19, True, 56)],
+)
+
+SETS = {"main": (FAMILIES, "industrial"), "held-out": (HELD_OUT, "industrial-held"), "more-sat": (MORE_SAT, "industrial-sat")}
 
 
 def main():
-    gen_suite.generate(FAMILIES, "industrial", __doc__, write=lambda cnf, path, comment, stem: cnf.write(path, comment, len(stem)))
+    # --set NAME picks the set (and its default folder); the other arguments are generate()'s.
+    name = "main"
+    if "--set" in sys.argv:
+        at = sys.argv.index("--set")
+        if at + 1 >= len(sys.argv) or sys.argv[at + 1] not in SETS:
+            sys.exit("--set takes one of: %s" % ", ".join(SETS))
+        name = sys.argv[at + 1]
+        del sys.argv[at:at + 2]
+    fams, folder = SETS[name]
+    gen_suite.generate(fams, folder, __doc__, write=lambda cnf, path, comment, stem: cnf.write(path, comment, len(stem)))
 
 
 if __name__ == "__main__":
