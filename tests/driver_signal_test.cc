@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/random_cnf.h"
 #include "support/transcript.h"
 
 namespace {
@@ -30,23 +31,9 @@ const std::string kStats =
     "c conflict literals     : [0-9]+ *   \\( *(?:[0-9.]+|-?nan) % deleted\\)\n"
     "c CPU time              : \\{[0-9.e+-]+\\} s\n";
 
-// Pigeonhole formula: `holes`+1 pigeons into `holes` holes. Unsatisfiable, and far beyond
-// what clause learning decides quickly for 11 holes.
-std::string pigeonhole(int holes)
-{
-    int pigeons = holes + 1;
-    auto x = [&](int p, int h) { return p * holes + h + 1; };
-    std::string s = "p cnf " + std::to_string(pigeons * holes) + " " +
-                    std::to_string(pigeons + holes * pigeons * (pigeons - 1) / 2) + "\n";
-    for (int p = 0; p < pigeons; p++) {
-        for (int h = 0; h < holes; h++) s += std::to_string(x(p, h)) + " ";
-        s += "0\n";
-    }
-    for (int h = 0; h < holes; h++)
-        for (int p = 0; p < pigeons; p++)
-            for (int q = p + 1; q < pigeons; q++) s += "-" + std::to_string(x(p, h)) + " -" + std::to_string(x(q, h)) + " 0\n";
-    return s;
-}
+// Pigeonhole formula: `holes`+1 pigeons into `holes` holes, unsatisfiable and beyond what a
+// run decides quickly from 11 holes on.
+std::string pigeonhole(int holes) { return testcnf::toDimacs(testcnf::pigeonhole(holes + 1, holes)); }
 
 // Random 3-SAT with a fixed seed.
 std::string random3Sat(int vars, int clauses, unsigned seed)
