@@ -17,12 +17,6 @@ using namespace testcnf;
 
 namespace {
 
-Cnf withUnits(Cnf f, const std::vector<int32_t>& units)
-{
-    for (int32_t u : units) f.clauses.push_back({u});
-    return f;
-}
-
 TEST(CppFacade, RandomFormulasUnderAssumptionsAgreeWithBruteForce)
 {
     Rng rng(24);

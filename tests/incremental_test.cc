@@ -28,15 +28,6 @@ void load(Solver& S, const Cnf& f)
     for (const testcnf::Clause& c : f.clauses) solver_builder::add(S, c);
 }
 
-Cnf withUnits(Cnf f, const std::vector<int>& units)
-{
-    for (int a : units) {
-        f.clauses.push_back({a});
-        f.vars = std::max(f.vars, std::abs(a));
-    }
-    return f;
-}
-
 }  // namespace
 
 // Chronological backtracking from the first conflict on: the trail is out of level order and

@@ -27,15 +27,6 @@ void addClause(void* s, const Clause& c)
     ipasir_add(s, 0);
 }
 
-Cnf withUnits(Cnf f, const std::vector<int>& units)
-{
-    for (int a : units) {
-        f.clauses.push_back({a});
-        f.vars = std::max(f.vars, std::abs(a));
-    }
-    return f;
-}
-
 // Naive unit propagation to a fixpoint: the literals made true, or false on a conflict.
 bool unitClosure(const Cnf& f, std::set<int>& truth)
 {

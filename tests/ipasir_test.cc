@@ -33,16 +33,6 @@ void addClause(void* s, const Clause& c)
     ipasir_add(s, 0);
 }
 
-// The formula with each assumption as a unit clause.
-Cnf withUnits(Cnf f, const std::vector<int>& units)
-{
-    for (int a : units) {
-        f.clauses.push_back({a});
-        f.vars = std::max(f.vars, std::abs(a));
-    }
-    return f;
-}
-
 Clause randomClause(Rng& rng, int vars)
 {
     Clause c;

@@ -298,4 +298,13 @@ int maxVarUsed(const Cnf& f)
     return m;
 }
 
+Cnf withUnits(Cnf f, const std::vector<int>& units)
+{
+    for (int a : units) {
+        f.clauses.push_back({a});
+        f.vars = std::max(f.vars, std::abs(a));
+    }
+    return f;
+}
+
 }  // namespace testcnf

@@ -84,6 +84,9 @@ std::string toDimacs(const Cnf& f);
 // Largest variable number that occurs in a clause (0 when none does).
 int maxVarUsed(const Cnf& f);
 
+// The formula with each of the literals as a unit clause (assumptions as facts).
+Cnf withUnits(Cnf f, const std::vector<int>& units);
+
 }  // namespace testcnf
 
 #endif
