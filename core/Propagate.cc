@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/ChbDecay.h"
-#include "core/SharedBinaries.h"
+#include "core/SharedClauses.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -101,24 +101,50 @@ CRef Solver::propagateWatches()
                 }
             }
         }
-        // Then the binary clauses shared with other solvers: an implied literal's reason (or the
+        // Then the clauses shared with other solvers: an implied literal's reason (or the
         // conflict) is the record of its variable, written now.
-        if (shared_bins != nullptr) {
-            const Lit* b = shared_bins->begin(p);
-            const Lit* const b_end = shared_bins->end(p);
-            for (; b != b_end; b++) {
-                const Lit the_other = *b;
-                unsigned v = litValue(vals, the_other);
-                if (v == 0) continue;
-                CRef cr = bin_slots[v == 1 ? bin_slots.size() - 1 : var(the_other)];
-                Clause& c = *reinterpret_cast<Clause*>(arena + cr);
-                c[0] = the_other;
-                c[1] = false_lit;
-                if (v == 1) return cr;
-                if (Search)
-                    uncheckedEnqueue(the_other, currLevel, cr);
-                else
-                    simpleUncheckEnqueue(the_other, cr);
+        if (shared_cls != nullptr) {
+            const SharedClauses& sc = *shared_cls;
+            if (sc.hasBinaries()) {
+                const Lit* b = sc.begin(p);
+                const Lit* const b_end = sc.end(p);
+                for (; b != b_end; b++) {
+                    const Lit the_other = *b;
+                    unsigned v = litValue(vals, the_other);
+                    if (v == 0) continue;
+                    CRef cr = bin_slots[v == 1 ? bin_slots.size() - 1 : var(the_other)];
+                    Clause& c = *reinterpret_cast<Clause*>(arena + cr);
+                    c[0] = the_other;
+                    c[1] = false_lit;
+                    if (v == 1) return cr;
+                    if (Search)
+                        uncheckedEnqueue(the_other, currLevel, cr);
+                    else
+                        simpleUncheckEnqueue(the_other, cr);
+                }
+            }
+            // Ternary clauses are in the lists of all three literals: every clause with ~p is
+            // looked at, and one false other literal makes it unit (both: a conflict).
+            if (sc.hasTernaries()) {
+                const Lit* t = sc.tbegin(p);
+                const Lit* const t_end = sc.tend(p);
+                for (; t != t_end; t += 2) {
+                    const unsigned vq = litValue(vals, t[0]), vr = litValue(vals, t[1]);
+                    if (vq == 0 || vr == 0 || vq + vr == 4) continue;
+                    if (vq + vr == 2) return ternaryConflict(false_lit, t[0], t[1]);
+                    const Lit implied = vq == 1 ? t[1] : t[0];
+                    const Lit other = vq == 1 ? t[0] : t[1];
+                    CRef cr = tern_slots[var(implied)];
+                    Clause& c = *reinterpret_cast<Clause*>(arena + cr);
+                    c[0] = implied;
+                    c[1] = false_lit;
+                    c[2] = other;
+                    if (Search) {
+                        const int lo = level(var(other));
+                        uncheckedEnqueue(implied, lo > currLevel ? lo : currLevel, cr);
+                    } else
+                        simpleUncheckEnqueue(implied, cr);
+                }
             }
         }
 
@@ -323,21 +349,47 @@ Solver::ConflictData Solver::FindConflictLevel(CRef cind)
     return data;
 }
 
-void Solver::useSharedBinaries(const SharedBinaries* sb)
+void Solver::useSharedClauses(const SharedClauses* sb)
 {
     assert(sb->vars == nVars());
-    shared_bins = sb;
+    shared_cls = sb;
     bin_slots.clear();
-    vec<Lit> two;
-    two.push(lit_Undef);
-    two.push(lit_Undef);
+    tern_slots.clear();
     // Only a variable of some shared clause can be implied by one.
+    if (sb->hasBinaries()) {
+        vec<Lit> two;
+        two.push(lit_Undef);
+        two.push(lit_Undef);
+        for (Var v = 0; v < nVars(); v++) {
+            const Lit p = mkLit(v, false);
+            const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
+            bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
+        }
+        bin_slots.push(ca.alloc(two, false));
+    }
+    if (!sb->hasTernaries()) return;
+    vec<Lit> three;
+    for (int k = 0; k < 3; k++) three.push(lit_Undef);
     for (Var v = 0; v < nVars(); v++) {
         const Lit p = mkLit(v, false);
-        const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
-        bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
+        const bool occurs = sb->tbegin(p) != sb->tend(p) || sb->tbegin(~p) != sb->tend(~p);
+        tern_slots.push(occurs ? ca.alloc(three, false) : CRef_Undef);
     }
-    bin_slots.push(ca.alloc(two, false));
+    tern_slots.push(ca.alloc(three, false));
+}
+
+// A shared ternary clause all of whose literals are false: the conflict record, its literal of
+// the highest level first (FindConflictLevel then moves none beyond the first two).
+CRef Solver::ternaryConflict(Lit a, Lit b, Lit c)
+{
+    if (level(var(b)) > level(var(a))) std::swap(a, b);
+    if (level(var(c)) > level(var(a))) std::swap(a, c);
+    CRef cr = tern_slots.last();
+    Clause& r = ca[cr];
+    r[0] = a;
+    r[1] = b;
+    r[2] = c;
+    return cr;
 }
 
 bool Solver::locked(const Clause& c) const

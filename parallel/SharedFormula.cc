@@ -6,63 +6,87 @@ namespace Ostrel {
 
 namespace {
 
-// A binary clause of two distinct variables: the kind the solvers may share (a repeated literal
-// or a tautology goes through the solver's own clause addition).
+// A binary or ternary clause of distinct variables: the kinds the solvers may share (a repeated
+// literal or a tautology goes through the solver's own clause addition).
 bool plainBinary(const int32_t* c, size_t n) { return n == 2 && c[0] != c[1] && c[0] != -c[1]; }
+bool plainTernary(const int32_t* c, size_t n)
+{
+    if (n != 3) return false;
+    auto differ = [](int32_t a, int32_t b) { return a != b && a != -b; };
+    return differ(c[0], c[1]) && differ(c[0], c[2]) && differ(c[1], c[2]);
+}
 
 Lit litOf(int32_t x) { return mkLit(x > 0 ? x - 1 : -x - 1, x < 0); }
+
+// Calls f(c, n) for every clause of the flat store.
+template <class F>
+void eachClause(const std::vector<int32_t>& clauses, F f)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < clauses.size(); i++) {
+        if (clauses[i] != 0) continue;
+        f(&clauses[from], i - from);
+        from = i + 1;
+    }
+}
+
+// Turns counts by literal (at index toInt(p) + 1) into list starts.
+void sumUp(std::vector<uint64_t>& start)
+{
+    for (size_t l = 1; l < start.size(); l++) start[l] += start[l - 1];
+}
 
 }  // namespace
 
 // The lists by literal, counted first, then filled.
-std::unique_ptr<SharedBinaries> buildSharedBinaries(int vars, const std::vector<int32_t>& clauses)
+std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses)
 {
-    std::unique_ptr<SharedBinaries> sb(new SharedBinaries);
+    std::unique_ptr<SharedClauses> sb(new SharedClauses);
     sb->vars = vars;
     sb->start.assign(2 * (size_t)vars + 1, 0);
-    size_t from = 0;
-    for (size_t i = 0; i < clauses.size(); i++) {
-        if (clauses[i] != 0) continue;
-        const int32_t* c = &clauses[from];
-        if (plainBinary(c, i - from)) {
-            sb->start[toInt(~litOf(c[0])) + 1]++;
-            sb->start[toInt(~litOf(c[1])) + 1]++;
-        }
-        from = i + 1;
-    }
-    for (size_t l = 1; l < sb->start.size(); l++) sb->start[l] += sb->start[l - 1];
-    if (sb->start.back() == 0) return nullptr;
+    sb->tstart.assign(2 * (size_t)vars + 1, 0);
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (plainBinary(c, n))
+            for (int k = 0; k < 2; k++) sb->start[toInt(~litOf(c[k])) + 1]++;
+        else if (plainTernary(c, n))
+            for (int k = 0; k < 3; k++) sb->tstart[toInt(~litOf(c[k])) + 1]++;
+    });
+    sumUp(sb->start);
+    sumUp(sb->tstart);
+    const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
+    if (!bins && !terns) return nullptr;
     sb->implied.resize(sb->start.back());
+    sb->pairs.resize(2 * sb->tstart.back());
     std::vector<uint64_t> fill(sb->start.begin(), sb->start.end() - 1);
-    from = 0;
-    for (size_t i = 0; i < clauses.size(); i++) {
-        if (clauses[i] != 0) continue;
-        const int32_t* c = &clauses[from];
-        if (plainBinary(c, i - from)) {
+    std::vector<uint64_t> tfill(sb->tstart.begin(), sb->tstart.end() - 1);
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (plainBinary(c, n)) {
             sb->implied[fill[toInt(~litOf(c[0]))]++] = litOf(c[1]);
             sb->implied[fill[toInt(~litOf(c[1]))]++] = litOf(c[0]);
-        }
-        from = i + 1;
-    }
+        } else if (plainTernary(c, n))
+            for (int k = 0; k < 3; k++) {
+                Lit* pair = &sb->pairs[2 * tfill[toInt(~litOf(c[k]))]++];
+                pair[0] = litOf(c[(k + 1) % 3]);
+                pair[1] = litOf(c[(k + 2) % 3]);
+            }
+    });
+    if (!bins) std::vector<uint64_t>().swap(sb->start);
+    if (!terns) std::vector<uint64_t>().swap(sb->tstart);
     return sb;
 }
 
-void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedBinaries* sb)
+void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedClauses* sb)
 {
-    if (sb != nullptr) s.useSharedBinaries(sb);
+    if (sb != nullptr) s.useSharedClauses(sb);
+    const bool bins = sb != nullptr && sb->hasBinaries(), terns = sb != nullptr && sb->hasTernaries();
     vec<Lit> lits;
     s.setBulkLoad(true);
-    size_t from = 0;
-    for (size_t i = 0; i < clauses.size(); i++) {
-        const int32_t x = clauses[i];
-        if (x != 0) {
-            lits.push(litOf(x));
-            continue;
-        }
-        if (sb == nullptr || !plainBinary(&clauses[from], i - from)) s.addClause_(lits);
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if ((bins && plainBinary(c, n)) || (terns && plainTernary(c, n))) return;
         lits.clear();
-        from = i + 1;
-    }
+        for (size_t k = 0; k < n; k++) lits.push(litOf(c[k]));
+        s.addClause_(lits);
+    });
     s.setBulkLoad(false);
 }
 
