@@ -131,7 +131,13 @@ CRef Solver::propagateWatches()
                 for (; t != t_end; t += 2) {
                     const unsigned vq = litValue(vals, t[0]), vr = litValue(vals, t[1]);
                     if (vq == 0 || vr == 0 || vq + vr == 4) continue;
-                    if (vq + vr == 2) return ternaryConflict(false_lit, t[0], t[1]);
+                    if (vq + vr == 2) {
+                        // Counted like a conflict of the watched clauses (the search's schedules
+                        // count propagations), p's watch lists untouched.
+                        confl = ternaryConflict(false_lit, t[0], t[1]);
+                        qhead = trail.size();
+                        goto Done;
+                    }
                     const Lit implied = vq == 1 ? t[1] : t[0];
                     const Lit other = vq == 1 ? t[0] : t[1];
                     CRef cr = tern_slots[var(implied)];
@@ -209,6 +215,7 @@ CRef Solver::propagateWatches()
         }
         ws.shrink(i - j);
     }
+Done:
     if (Search) {
         propagations += num_props;
         simpDB_props -= num_props;
