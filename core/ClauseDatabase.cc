@@ -298,6 +298,7 @@ void Solver::relocAll(ClauseAllocator& to)
             for (int j = 0; j < ws_bin.size(); j++) ca.reloc(ws_bin[j].cref, to);
         }
 
+    relocSharedRecords(to);  // records of longer shared clauses, before the reasons
     // All reasons:
     for (int i = 0; i < trail.size(); i++) {
         Var v = var(trail[i]);

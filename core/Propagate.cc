@@ -152,6 +152,61 @@ CRef Solver::propagateWatches()
                         simpleUncheckEnqueue(implied, cr);
                 }
             }
+            // Longer clauses, by watched literals of this solver: a new watch is any literal
+            // that is neither false nor watched already.
+            if (sc.hasLong()) {
+                vec<Watcher>& lw = long_watches[toInt(p)];
+                Watcher *i = static_cast<Watcher*>(lw), *j = i, *const end = i + lw.size();
+                while (i != end) {
+                    if (litValue(vals, i->blocker) == 0) {
+                        *j++ = *i++;
+                        continue;
+                    }
+                    const uint32_t ci = i->cref;
+                    Lit* wl = &long_watched[2 * ci];
+                    const int at = wl[0] == false_lit ? 0 : 1;
+                    const Lit other = wl[1 - at];
+                    const unsigned vo = litValue(vals, other);
+                    if (vo == 0) {
+                        *j++ = Watcher(ci, other);
+                        i++;
+                        continue;
+                    }
+                    const Lit* k = sc.lbegin(ci);
+                    const Lit* const k_end = sc.lend(ci);
+                    for (; k != k_end; k++)
+                        if (*k != false_lit && *k != other && litValue(vals, *k) != 1) break;
+                    if (k != k_end) {
+                        wl[at] = *k;
+                        long_watches[toInt(~*k)].push(Watcher(ci, other));
+                        i++;
+                        continue;
+                    }
+                    if (vo == 1) {
+                        while (i != end) *j++ = *i++;
+                        lw.shrink((int)(end - j));
+                        confl = sharedLongConflict(ci);
+                        qhead = trail.size();
+                        goto Done;
+                    }
+                    // Unit: the implied literal's level is the highest of the others; below the
+                    // current level the clause is watched by the literal of that level instead.
+                    int lvl = currLevel;
+                    Lit highest = false_lit;
+                    const CRef cr = sharedLongUnit(ci, other, Search && currLevel != dl, lvl, highest);
+                    if (highest != false_lit) {
+                        wl[at] = highest;
+                        long_watches[toInt(~highest)].push(Watcher(ci, other));
+                        i++;
+                    } else
+                        *j++ = *i++;
+                    if (Search)
+                        uncheckedEnqueue(other, lvl, cr);
+                    else
+                        simpleUncheckEnqueue(other, cr);
+                }
+                lw.shrink((int)(end - j));
+            }
         }
 
         WatchList ws = watches[p];
@@ -356,6 +411,38 @@ Solver::ConflictData Solver::FindConflictLevel(CRef cind)
     return data;
 }
 
+namespace {
+
+// Watches every longer shared clause by its first two literals, and gives every variable of one
+// a record with room for the longest (and one for a conflict, with room for any).
+void attachSharedLong(Solver& s, const SharedClauses& sb)
+{
+    const uint32_t n = sb.longClauses();
+    s.long_watched.growTo(2 * (int)n);
+    s.long_watches.growTo(2 * s.nVars());
+    s.long_room.growTo(s.nVars() + 1, 0);
+    int widest = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const Lit* c = sb.lbegin(i);
+        const int len = (int)(sb.lend(i) - c);
+        s.long_watched[2 * i] = c[0];
+        s.long_watched[2 * i + 1] = c[1];
+        s.long_watches[toInt(~c[0])].push(Solver::Watcher(i, c[1]));
+        s.long_watches[toInt(~c[1])].push(Solver::Watcher(i, c[0]));
+        for (int k = 0; k < len; k++) s.long_room[var(c[k])] = std::max(s.long_room[var(c[k])], len);
+        widest = std::max(widest, len);
+    }
+    s.long_room[s.nVars()] = widest;
+    vec<Lit> room;
+    for (int v = 0; v <= s.nVars(); v++) {
+        room.clear();
+        for (int k = 0; k < s.long_room[v]; k++) room.push(lit_Undef);
+        s.long_slots.push(room.size() == 0 ? CRef_Undef : s.ca.alloc(room, false));
+    }
+}
+
+}  // namespace
+
 void Solver::useSharedClauses(const SharedClauses* sb)
 {
     assert(sb->vars == nVars());
@@ -374,6 +461,7 @@ void Solver::useSharedClauses(const SharedClauses* sb)
         }
         bin_slots.push(ca.alloc(two, false));
     }
+    if (sb->hasLong()) attachSharedLong(*this, *sb);
     if (!sb->hasTernaries()) return;
     vec<Lit> three;
     for (int k = 0; k < 3; k++) three.push(lit_Undef);
@@ -397,6 +485,60 @@ CRef Solver::ternaryConflict(Lit a, Lit b, Lit c)
     r[1] = b;
     r[2] = c;
     return cr;
+}
+
+// The record of a longer shared clause that is unit with implied true: implied first, then the
+// others. With levels, the highest level among the others and its literal when it is above
+// level (which holds the current one).
+CRef Solver::sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out, Lit& highest)
+{
+    const Lit* c = shared_cls->lbegin(ci);
+    const int n = (int)(shared_cls->lend(ci) - c);
+    const CRef cr = long_slots[var(implied)];
+    Clause& r = ca[cr];
+    r.setSize(n);
+    r[0] = implied;
+    int k = 1;
+    for (int x = 0; x < n; x++) {
+        if (c[x] == implied) continue;
+        r[k++] = c[x];
+        if (levels && level(var(c[x])) > level_out) {
+            level_out = level(var(c[x]));
+            highest = c[x];
+        }
+    }
+    return cr;
+}
+
+// The record of a longer shared clause all of whose literals are false, its literal of the
+// highest level first (FindConflictLevel then moves none beyond the first two).
+CRef Solver::sharedLongConflict(uint32_t ci)
+{
+    const Lit* c = shared_cls->lbegin(ci);
+    const int n = (int)(shared_cls->lend(ci) - c);
+    const CRef cr = long_slots.last();
+    Clause& r = ca[cr];
+    r.setSize(n);
+    int top = 0;
+    for (int x = 0; x < n; x++) {
+        r[x] = c[x];
+        if (level(var(c[x])) > level(var(c[top]))) top = x;
+    }
+    std::swap(r[0], r[top]);
+    return cr;
+}
+
+// Garbage collection copies a clause by its size: each record moves with its whole room, then
+// gets its size back. Before the reasons are moved (they find these records moved already).
+void Solver::relocSharedRecords(ClauseAllocator& to)
+{
+    for (int i = 0; i < long_slots.size(); i++) {
+        if (long_slots[i] == CRef_Undef) continue;
+        const int size = ca[long_slots[i]].size();
+        ca[long_slots[i]].setSize(long_room[i]);
+        ca.reloc(long_slots[i], to);
+        to[long_slots[i]].setSize(size);
+    }
 }
 
 bool Solver::locked(const Clause& c) const

@@ -481,6 +481,13 @@ public:
     const SharedClauses* shared_cls = nullptr;
     vec<CRef> bin_slots;
     vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
+    // The longer shared clauses: their watched literals (two by clause), the watchers by the
+    // literal whose truth visits them (Watcher::cref is the clause's index), and the reason
+    // records, each with room for the longest shared clause of its variable (long_room).
+    vec<Lit> long_watched;
+    vec<vec<Watcher>> long_watches;
+    vec<CRef> long_slots;
+    vec<int> long_room;
 
     void startPhases();
     void trackTrail(int conflict_level);
@@ -552,6 +559,10 @@ public:
     CRef propagateWatches();
     bool assignAtHighestLevel(Clause& c, Lit first, int currLevel, CRef cr);
     CRef ternaryConflict(Lit a, Lit b, Lit c);  // the record of a false shared ternary clause
+    // A longer shared clause, unit under the assignment (or false: conflict), in its record.
+    CRef sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out, Lit& highest);
+    CRef sharedLongConflict(uint32_t ci);
+    void relocSharedRecords(ClauseAllocator& to);
     void cancelUntil(int level);
     template <bool vsids>
     void cancelTrail(int bLevel, int lim, int save_from);

@@ -203,6 +203,9 @@ bool Solver::walk()
                     if (toInt(~p) < toInt(t[0]) && toInt(~p) < toInt(t[1]) && !take(three, 3)) return false;
                 }
         }
+    if (shared_cls != nullptr)
+        for (uint32_t i = 0; i < shared_cls->longClauses(); i++)
+            if (!take(shared_cls->lbegin(i), (int)(shared_cls->lend(i) - shared_cls->lbegin(i)))) return false;
     const int nc = w.start.size() - 1;
     for (int l = 0; l < 2 * nv; l++) w.occ_start[l + 1] += w.occ_start[l];
     w.occ.growTo(w.lits.size());

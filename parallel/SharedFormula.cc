@@ -1,5 +1,7 @@
 #include "parallel/SharedFormula.h"
 
+#include <algorithm>
+
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -14,6 +16,22 @@ bool plainTernary(const int32_t* c, size_t n)
     if (n != 3) return false;
     auto differ = [](int32_t a, int32_t b) { return a != b && a != -b; };
     return differ(c[0], c[1]) && differ(c[0], c[2]) && differ(c[1], c[2]);
+}
+
+// Four or more literals of distinct variables.
+bool plainLong(const int32_t* c, size_t n)
+{
+    if (n < 4) return false;
+    if (n > 32) {
+        std::vector<int32_t> v(c, c + n);
+        for (int32_t& x : v) x = x < 0 ? -x : x;
+        std::sort(v.begin(), v.end());
+        return std::adjacent_find(v.begin(), v.end()) == v.end();
+    }
+    for (size_t a = 0; a < n; a++)
+        for (size_t b = a + 1; b < n; b++)
+            if (c[a] == c[b] || c[a] == -c[b]) return false;
+    return true;
 }
 
 Lit litOf(int32_t x) { return mkLit(x > 0 ? x - 1 : -x - 1, x < 0); }
@@ -54,7 +72,13 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
     sumUp(sb->start);
     sumUp(sb->tstart);
     const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
-    if (!bins && !terns) return nullptr;
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (!plainLong(c, n)) return;
+        if (sb->lstart.empty()) sb->lstart.push_back(0);
+        for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
+        sb->lstart.push_back(sb->lits.size());
+    });
+    if (!bins && !terns && !sb->hasLong()) return nullptr;
     sb->implied.resize(sb->start.back());
     sb->pairs.resize(2 * sb->tstart.back());
     std::vector<uint64_t> fill(sb->start.begin(), sb->start.end() - 1);
@@ -79,10 +103,11 @@ void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedCla
 {
     if (sb != nullptr) s.useSharedClauses(sb);
     const bool bins = sb != nullptr && sb->hasBinaries(), terns = sb != nullptr && sb->hasTernaries();
+    const bool longs = sb != nullptr && sb->hasLong();
     vec<Lit> lits;
     s.setBulkLoad(true);
     eachClause(clauses, [&](const int32_t* c, size_t n) {
-        if ((bins && plainBinary(c, n)) || (terns && plainTernary(c, n))) return;
+        if ((bins && plainBinary(c, n)) || (terns && plainTernary(c, n)) || (longs && plainLong(c, n))) return;
         lits.clear();
         for (size_t k = 0; k < n; k++) lits.push(litOf(c[k]));
         s.addClause_(lits);

@@ -295,15 +295,17 @@ lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& wh
     while (s.nVars() < f.vars) s.newVar(true, true);
     loadFormula(s, flat, sb.get());
     if (sb != nullptr) {
-        uint64_t bins = 0, terns = 0;
-        auto differ = [](int a, int b) { return a != b && a != -b; };
+        uint64_t by_size[3] = {0, 0, 0};  // binary, ternary, longer, of distinct variables
         for (const testcnf::Clause& c : f.clauses) {
-            bins += c.size() == 2 && differ(c[0], c[1]);
-            terns += c.size() == 3 && differ(c[0], c[1]) && differ(c[0], c[2]) && differ(c[1], c[2]);
+            bool plain = c.size() >= 2;
+            for (size_t a = 0; a < c.size(); a++)
+                for (size_t b = a + 1; b < c.size(); b++) plain = plain && c[a] != c[b] && c[a] != -c[b];
+            if (plain) by_size[std::min<size_t>(c.size(), 4) - 2]++;
         }
-        EXPECT_EQ(sb->clauses(), bins) << what;
-        EXPECT_EQ(sb->ternaries(), terns) << what;
-        EXPECT_EQ(s.nClauses() + (int)(bins + terns) <= (int)f.clauses.size(), true) << what;
+        EXPECT_EQ(sb->clauses(), by_size[0]) << what;
+        EXPECT_EQ(sb->ternaries(), by_size[1]) << what;
+        EXPECT_EQ(sb->longClauses(), by_size[2]) << what;
+        EXPECT_EQ(s.nClauses() + (int)(by_size[0] + by_size[1] + by_size[2]) <= (int)f.clauses.size(), true) << what;
     }
     vec<Lit> none;
     lbool r = s.simplify() ? s.solveLimited(none) : l_False;
@@ -340,9 +342,11 @@ TEST(SharedClauses, LongSearchesKeepTheirAnswers)
     int answers[2] = {0, 0};
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x31000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 250, 930, 3);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 250, 830, 3);
         testcnf::Cnf two = testcnf::randomKSat(rng, 250, 12 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 250, 300, 4);
         f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
         const std::string what = "mixture " + std::to_string(seed);
         lbool r = solveSharing(f, seed % 2 == 0, what);
         Solver plain;
@@ -356,21 +360,35 @@ TEST(SharedClauses, LongSearchesKeepTheirAnswers)
     EXPECT_GT(answers[1], 0);
 }
 
-// On formulas of ternary clauses only, all of them shared, the solver's arena holds no clause
-// of the formula: every reason and every conflict its analysis (and vivification) reads is a
-// record. Every clause it learns must be implied by the formula (a solver storing the formula
-// itself refutes the clause's negation), its answer must be that solver's, its model checked.
-TEST(SharedClauses, LearntThroughSharedTernaryReasonsAreImplied)
+// On formulas of ternary clauses only, of 4- or 5-literal clauses only, or of both, all of them
+// shared, the solver's arena holds no clause of the formula: every reason and every conflict its
+// analysis (and vivification) reads is a record. Every clause it learns must be implied by the
+// formula (a solver storing the formula itself refutes the clause's negation), its answer must
+// be that solver's, its model checked.
+TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
 {
+    struct Case {
+        int vars, clauses3, clauses4, clauses5;
+    };
+    const Case cases[] = {{110, 470, 0, 0}, {60, 0, 590, 0}, {40, 0, 0, 840}, {80, 200, 380, 0}};
     int answers[2] = {0, 0};
-    for (int seed = 1; seed <= 10; seed++) {
+    for (int seed = 1; seed <= 24; seed++) {
+        const Case& t = cases[seed % 4];
         testcnf::Rng rng(0x7e000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 110, 470, 3);
+        testcnf::Cnf f;
+        f.vars = t.vars;
+        for (int k = 3; k <= 5; k++) {
+            const int m = k == 3 ? t.clauses3 : k == 4 ? t.clauses4 : t.clauses5;
+            if (m == 0) continue;
+            testcnf::Cnf part = testcnf::randomKSat(rng, t.vars, m, k);
+            f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
+        }
         const std::string what = "formula " + std::to_string(seed);
         std::vector<int32_t> flat = flatten(f);
         std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat);
         ASSERT_NE(sb, nullptr);
         ASSERT_FALSE(sb->hasBinaries());
+        ASSERT_EQ(sb->hasLong(), t.clauses4 + t.clauses5 > 0);
         Solver s;
         while (s.nVars() < f.vars) s.newVar(true, true);
         loadFormula(s, flat, sb.get());
@@ -498,7 +516,7 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
 }
 
 // Solver 0 gives up at once (a conflict budget of 0), so the answer comes from a solver that
-// shares the formula's binary and ternary clauses: random 3-SAT formulas on both sides of the
+// shares the formula's clauses: random mixtures of 2-, 3- and 4-SAT on both sides of the
 // threshold, with and without solver 0's simplification first, against a solver of its own;
 // models checked against the clauses as given.
 TEST(Portfolio, SharingThreadsAnswerRight)
@@ -506,9 +524,11 @@ TEST(Portfolio, SharingThreadsAnswerRight)
     int answers[2] = {0, 0};
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x9c000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 150, 600 + 6 * seed, 3);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 150, 520 + 6 * seed, 3);
         testcnf::Cnf two = testcnf::randomKSat(rng, 150, 3 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 150, 180, 4);
         f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
         const std::string what = "formula " + std::to_string(seed);
         std::vector<int32_t> flat = flatten(f);
         Solver plain;
@@ -528,6 +548,7 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         ASSERT_GT(p.winnerLocal(), 0) << what;
         ASSERT_NE(p.sharedClauses(), nullptr) << what;
         EXPECT_TRUE(p.sharedClauses()->hasTernaries()) << what;
+        EXPECT_TRUE(p.sharedClauses()->hasLong()) << what;
         if (r == l_True) {
             std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
             EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what << " thread " << p.winnerLocal();
