@@ -1,6 +1,7 @@
 #include "parallel/SharedFormula.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/Solver.h"
 
@@ -57,7 +58,7 @@ void sumUp(std::vector<uint64_t>& start)
 }  // namespace
 
 // The lists by literal, counted first, then filled.
-std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses)
+std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs)
 {
     std::unique_ptr<SharedClauses> sb(new SharedClauses);
     sb->vars = vars;
@@ -72,12 +73,29 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
     sumUp(sb->start);
     sumUp(sb->tstart);
     const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
+    // The longer clauses, when sharing them saves each solver memory: a solver's own copy costs
+    // its arena words and two watchers, a shared one a pair of watched literals and two
+    // watchers; but every variable of one gets a record with room for its longest, and every
+    // literal a list.
+    std::vector<uint32_t> room(longs == LongClauses::Never ? 0 : vars, 0);
+    uint64_t own = 0, shared = longs == LongClauses::Never ? 0 : 32 * (uint64_t)vars;
     eachClause(clauses, [&](const int32_t* c, size_t n) {
-        if (!plainLong(c, n)) return;
-        if (sb->lstart.empty()) sb->lstart.push_back(0);
-        for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
-        sb->lstart.push_back(sb->lits.size());
+        if (longs == LongClauses::Never || !plainLong(c, n)) return;
+        own += 32 + 4 * n;
+        shared += 24;
+        for (size_t k = 0; k < n; k++) {
+            uint32_t& r = room[std::abs(c[k]) - 1];
+            r = std::max(r, (uint32_t)n);
+        }
     });
+    for (uint32_t r : room) shared += r == 0 ? 0 : 24 + 4 * r;
+    if (own > 0 && (longs == LongClauses::Always || shared < own))
+        eachClause(clauses, [&](const int32_t* c, size_t n) {
+            if (!plainLong(c, n)) return;
+            if (sb->lstart.empty()) sb->lstart.push_back(0);
+            for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
+            sb->lstart.push_back(sb->lits.size());
+        });
     if (!bins && !terns && !sb->hasLong()) return nullptr;
     sb->implied.resize(sb->start.back());
     sb->pairs.resize(2 * sb->tstart.back());

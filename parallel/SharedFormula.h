@@ -14,9 +14,12 @@ namespace Ostrel {
 
 class Solver;
 
-// The binary and ternary clauses of distinct variables of clauses, as lists by literal over
-// vars variables; null when there is none.
-std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses);
+// The binary, ternary and longer clauses of distinct variables of clauses, the first two as
+// lists by literal over vars variables; null when there is none. The longer ones are shared
+// when that makes each solver smaller (WhenSmaller), always, or never.
+enum class LongClauses { WhenSmaller, Always, Never };
+std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses,
+                                                  LongClauses longs = LongClauses::WhenSmaller);
 
 // Loads clauses into s, whose variables exist already. With sb (built from the same clauses),
 // s propagates sb and its arena gets only the clauses sb does not hold.

@@ -288,7 +288,7 @@ std::vector<int32_t> flatten(const testcnf::Cnf& f)
 lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
 {
     std::vector<int32_t> flat = flatten(f);
-    std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat);
+    std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
     Solver s;
     if (extensions)
         for (const char* name : {"walk", "rephase", "target"}) s.setOption(name, 1);
@@ -342,9 +342,9 @@ TEST(SharedClauses, LongSearchesKeepTheirAnswers)
     int answers[2] = {0, 0};
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x31000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 250, 830, 3);
-        testcnf::Cnf two = testcnf::randomKSat(rng, 250, 12 * seed, 2);
-        testcnf::Cnf four = testcnf::randomKSat(rng, 250, 300, 4);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 200, 660, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 200, 10 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 200, 240, 4);
         f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
         f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
         const std::string what = "mixture " + std::to_string(seed);
@@ -385,7 +385,7 @@ TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
         }
         const std::string what = "formula " + std::to_string(seed);
         std::vector<int32_t> flat = flatten(f);
-        std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat);
+        std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
         ASSERT_NE(sb, nullptr);
         ASSERT_FALSE(sb->hasBinaries());
         ASSERT_EQ(sb->hasLong(), t.clauses4 + t.clauses5 > 0);
@@ -524,9 +524,9 @@ TEST(Portfolio, SharingThreadsAnswerRight)
     int answers[2] = {0, 0};
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x9c000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 150, 520 + 6 * seed, 3);
-        testcnf::Cnf two = testcnf::randomKSat(rng, 150, 3 * seed, 2);
-        testcnf::Cnf four = testcnf::randomKSat(rng, 150, 180, 4);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 80, 140 + 5 * seed, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 80, 2 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 80, 400, 4);
         f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
         f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
         const std::string what = "formula " + std::to_string(seed);
