@@ -241,7 +241,9 @@ bool Portfolio::shareFormula()
         load_from_ = &simplified_clauses_;
         simplified_ = true;
     }
-    shared_clauses_ = buildSharedClauses(vars_, *load_from_);
+    // The longer clauses stay with each solver: shared, they slowed the threads' propagation
+    // by a third to a half on a large 5-SAT formula (docs/parallel.md, "One formula").
+    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::Never);
     sharing_ = true;
     return true;
 }

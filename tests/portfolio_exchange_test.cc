@@ -516,9 +516,9 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
 }
 
 // Solver 0 gives up at once (a conflict budget of 0), so the answer comes from a solver that
-// shares the formula's clauses: random mixtures of 2-, 3- and 4-SAT on both sides of the
-// threshold, with and without solver 0's simplification first, against a solver of its own;
-// models checked against the clauses as given.
+// shares the formula's binary and ternary clauses: random mixtures of 2-, 3- and 4-SAT on both
+// sides of the threshold, with and without solver 0's simplification first, against a solver
+// of its own; models checked against the clauses as given.
 TEST(Portfolio, SharingThreadsAnswerRight)
 {
     int answers[2] = {0, 0};
@@ -548,7 +548,6 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         ASSERT_GT(p.winnerLocal(), 0) << what;
         ASSERT_NE(p.sharedClauses(), nullptr) << what;
         EXPECT_TRUE(p.sharedClauses()->hasTernaries()) << what;
-        EXPECT_TRUE(p.sharedClauses()->hasLong()) << what;
         if (r == l_True) {
             std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
             EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what << " thread " << p.winnerLocal();
