@@ -270,7 +270,7 @@ TEST(Configurations, EveryIndexSearchesDifferentlyFromTheFirstConflicts)
 }
 
 //-------------------------------------------------------------------------------------------------
-// A solver that propagates shared binary clauses.
+// A solver that propagates shared clauses.
 
 namespace {
 
@@ -284,7 +284,8 @@ std::vector<int32_t> flatten(const testcnf::Cnf& f)
     return flat;
 }
 
-// Solves f with its binary clauses shared (when it has any); the model is checked here.
+// Solves f with its binary, ternary and longer clauses shared (when it has any); the model is
+// checked here.
 lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
 {
     std::vector<int32_t> flat = flatten(f);
