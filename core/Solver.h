@@ -142,7 +142,7 @@ public:
     // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
     // with its variables created already (SharedClauses.h; propagation in Propagate.cc). The
     // solver then must not simplify its irredundant clauses: sb holds some of them.
-    // Binary and ternary clauses of sb are shared (either list may be empty).
+    // Its binary, ternary and longer clauses are shared (any of the three may be empty).
     void useSharedClauses(const SharedClauses* sb);
 
     // Options (the rows of OptionTable.h; SolverOptions.cc): every solver starts with the
