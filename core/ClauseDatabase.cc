@@ -298,6 +298,7 @@ void Solver::relocAll(ClauseAllocator& to)
             for (int j = 0; j < ws_bin.size(); j++) ca.reloc(ws_bin[j].cref, to);
         }
 
+    relocSharedRecords(to);  // records of longer shared clauses, before the reasons
     // All reasons:
     for (int i = 0; i < trail.size(); i++) {
         Var v = var(trail[i]);
@@ -307,9 +308,11 @@ void Solver::relocAll(ClauseAllocator& to)
         if (reason(v) != CRef_Undef && (ca[reason(v)].reloced() || locked(ca[reason(v)]))) ca.reloc(vardata[v].reason, to);
     }
 
-    // The reason records of shared binary clauses (those of assigned variables moved above):
+    // The reason records of shared clauses (those of assigned variables moved above):
     for (int i = 0; i < bin_slots.size(); i++)
         if (bin_slots[i] != CRef_Undef) ca.reloc(bin_slots[i], to);
+    for (int i = 0; i < tern_slots.size(); i++)
+        if (tern_slots[i] != CRef_Undef) ca.reloc(tern_slots[i], to);
 
     // All learnt:
     for (int i = 0; i < learnts_core.size(); i++) ca.reloc(learnts_core[i], to);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/ChbDecay.h"
-#include "core/SharedBinaries.h"
+#include "core/SharedClauses.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -101,24 +101,111 @@ CRef Solver::propagateWatches()
                 }
             }
         }
-        // Then the binary clauses shared with other solvers: an implied literal's reason (or the
+        // Then the clauses shared with other solvers: an implied literal's reason (or the
         // conflict) is the record of its variable, written now.
-        if (shared_bins != nullptr) {
-            const Lit* b = shared_bins->begin(p);
-            const Lit* const b_end = shared_bins->end(p);
-            for (; b != b_end; b++) {
-                const Lit the_other = *b;
-                unsigned v = litValue(vals, the_other);
-                if (v == 0) continue;
-                CRef cr = bin_slots[v == 1 ? bin_slots.size() - 1 : var(the_other)];
-                Clause& c = *reinterpret_cast<Clause*>(arena + cr);
-                c[0] = the_other;
-                c[1] = false_lit;
-                if (v == 1) return cr;
-                if (Search)
-                    uncheckedEnqueue(the_other, currLevel, cr);
-                else
-                    simpleUncheckEnqueue(the_other, cr);
+        if (shared_cls != nullptr) {
+            const SharedClauses& sc = *shared_cls;
+            if (sc.hasBinaries()) {
+                const Lit* b = sc.begin(p);
+                const Lit* const b_end = sc.end(p);
+                for (; b != b_end; b++) {
+                    const Lit the_other = *b;
+                    unsigned v = litValue(vals, the_other);
+                    if (v == 0) continue;
+                    CRef cr = bin_slots[v == 1 ? bin_slots.size() - 1 : var(the_other)];
+                    Clause& c = *reinterpret_cast<Clause*>(arena + cr);
+                    c[0] = the_other;
+                    c[1] = false_lit;
+                    if (v == 1) return cr;
+                    if (Search)
+                        uncheckedEnqueue(the_other, currLevel, cr);
+                    else
+                        simpleUncheckEnqueue(the_other, cr);
+                }
+            }
+            // Ternary clauses are in the lists of all three literals: every clause with ~p is
+            // looked at, and one false other literal makes it unit (both: a conflict).
+            if (sc.hasTernaries()) {
+                const Lit* t = sc.tbegin(p);
+                const Lit* const t_end = sc.tend(p);
+                for (; t != t_end; t += 2) {
+                    const unsigned vq = litValue(vals, t[0]), vr = litValue(vals, t[1]);
+                    if (vq == 0 || vr == 0 || vq + vr == 4) continue;
+                    if (vq + vr == 2) {
+                        // Counted like a conflict of the watched clauses (the search's schedules
+                        // count propagations), p's watch lists untouched.
+                        confl = ternaryConflict(false_lit, t[0], t[1]);
+                        qhead = trail.size();
+                        goto Done;
+                    }
+                    const Lit implied = vq == 1 ? t[1] : t[0];
+                    const Lit other = vq == 1 ? t[0] : t[1];
+                    CRef cr = tern_slots[var(implied)];
+                    Clause& c = *reinterpret_cast<Clause*>(arena + cr);
+                    c[0] = implied;
+                    c[1] = false_lit;
+                    c[2] = other;
+                    if (Search) {
+                        const int lo = level(var(other));
+                        uncheckedEnqueue(implied, lo > currLevel ? lo : currLevel, cr);
+                    } else
+                        simpleUncheckEnqueue(implied, cr);
+                }
+            }
+            // Longer clauses, by watched literals of this solver: a new watch is any literal
+            // that is neither false nor watched already.
+            if (sc.hasLong()) {
+                vec<Watcher>& lw = long_watches[toInt(p)];
+                Watcher *i = static_cast<Watcher*>(lw), *j = i, *const end = i + lw.size();
+                while (i != end) {
+                    if (litValue(vals, i->blocker) == 0) {
+                        *j++ = *i++;
+                        continue;
+                    }
+                    const uint32_t ci = i->cref;
+                    Lit* wl = &long_watched[2 * ci];
+                    const int at = wl[0] == false_lit ? 0 : 1;
+                    const Lit other = wl[1 - at];
+                    const unsigned vo = litValue(vals, other);
+                    if (vo == 0) {
+                        *j++ = Watcher(ci, other);
+                        i++;
+                        continue;
+                    }
+                    const Lit* k = sc.lbegin(ci);
+                    const Lit* const k_end = sc.lend(ci);
+                    for (; k != k_end; k++)
+                        if (*k != false_lit && *k != other && litValue(vals, *k) != 1) break;
+                    if (k != k_end) {
+                        wl[at] = *k;
+                        long_watches[toInt(~*k)].push(Watcher(ci, other));
+                        i++;
+                        continue;
+                    }
+                    if (vo == 1) {
+                        while (i != end) *j++ = *i++;
+                        lw.shrink((int)(end - j));
+                        confl = sharedLongConflict(ci);
+                        qhead = trail.size();
+                        goto Done;
+                    }
+                    // Unit: the implied literal's level is the highest of the others; below the
+                    // current level the clause is watched by the literal of that level instead.
+                    int lvl = currLevel;
+                    Lit highest = false_lit;
+                    const CRef cr = sharedLongUnit(ci, other, Search && currLevel != dl, lvl, highest);
+                    if (highest != false_lit) {
+                        wl[at] = highest;
+                        long_watches[toInt(~highest)].push(Watcher(ci, other));
+                        i++;
+                    } else
+                        *j++ = *i++;
+                    if (Search)
+                        uncheckedEnqueue(other, lvl, cr);
+                    else
+                        simpleUncheckEnqueue(other, cr);
+                }
+                lw.shrink((int)(end - j));
             }
         }
 
@@ -183,6 +270,7 @@ CRef Solver::propagateWatches()
         }
         ws.shrink(i - j);
     }
+Done:
     if (Search) {
         propagations += num_props;
         simpDB_props -= num_props;
@@ -323,21 +411,134 @@ Solver::ConflictData Solver::FindConflictLevel(CRef cind)
     return data;
 }
 
-void Solver::useSharedBinaries(const SharedBinaries* sb)
+namespace {
+
+// Watches every longer shared clause by its first two literals, and gives every variable of one
+// a record with room for the longest (and one for a conflict, with room for any).
+void attachSharedLong(Solver& s, const SharedClauses& sb)
+{
+    const uint32_t n = sb.longClauses();
+    s.long_watched.growTo(2 * (int)n);
+    s.long_watches.growTo(2 * s.nVars());
+    s.long_room.growTo(s.nVars() + 1, 0);
+    int widest = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const Lit* c = sb.lbegin(i);
+        const int len = (int)(sb.lend(i) - c);
+        s.long_watched[2 * i] = c[0];
+        s.long_watched[2 * i + 1] = c[1];
+        s.long_watches[toInt(~c[0])].push(Solver::Watcher(i, c[1]));
+        s.long_watches[toInt(~c[1])].push(Solver::Watcher(i, c[0]));
+        for (int k = 0; k < len; k++) s.long_room[var(c[k])] = std::max(s.long_room[var(c[k])], len);
+        widest = std::max(widest, len);
+    }
+    s.long_room[s.nVars()] = widest;
+    vec<Lit> room;
+    for (int v = 0; v <= s.nVars(); v++) {
+        room.clear();
+        for (int k = 0; k < s.long_room[v]; k++) room.push(lit_Undef);
+        s.long_slots.push(room.size() == 0 ? CRef_Undef : s.ca.alloc(room, false));
+    }
+}
+
+}  // namespace
+
+void Solver::useSharedClauses(const SharedClauses* sb)
 {
     assert(sb->vars == nVars());
-    shared_bins = sb;
+    shared_cls = sb;
     bin_slots.clear();
-    vec<Lit> two;
-    two.push(lit_Undef);
-    two.push(lit_Undef);
+    tern_slots.clear();
     // Only a variable of some shared clause can be implied by one.
+    if (sb->hasBinaries()) {
+        vec<Lit> two;
+        two.push(lit_Undef);
+        two.push(lit_Undef);
+        for (Var v = 0; v < nVars(); v++) {
+            const Lit p = mkLit(v, false);
+            const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
+            bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
+        }
+        bin_slots.push(ca.alloc(two, false));
+    }
+    if (sb->hasLong()) attachSharedLong(*this, *sb);
+    if (!sb->hasTernaries()) return;
+    vec<Lit> three;
+    for (int k = 0; k < 3; k++) three.push(lit_Undef);
     for (Var v = 0; v < nVars(); v++) {
         const Lit p = mkLit(v, false);
-        const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
-        bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
+        const bool occurs = sb->tbegin(p) != sb->tend(p) || sb->tbegin(~p) != sb->tend(~p);
+        tern_slots.push(occurs ? ca.alloc(three, false) : CRef_Undef);
     }
-    bin_slots.push(ca.alloc(two, false));
+    tern_slots.push(ca.alloc(three, false));
+}
+
+// A shared ternary clause all of whose literals are false: the conflict record, its literal of
+// the highest level first (FindConflictLevel then moves none beyond the first two).
+CRef Solver::ternaryConflict(Lit a, Lit b, Lit c)
+{
+    if (level(var(b)) > level(var(a))) std::swap(a, b);
+    if (level(var(c)) > level(var(a))) std::swap(a, c);
+    CRef cr = tern_slots.last();
+    Clause& r = ca[cr];
+    r[0] = a;
+    r[1] = b;
+    r[2] = c;
+    return cr;
+}
+
+// The record of a longer shared clause that is unit with implied true: implied first, then the
+// others. With levels, the highest level among the others and its literal when it is above
+// level (which holds the current one).
+CRef Solver::sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out, Lit& highest)
+{
+    const Lit* c = shared_cls->lbegin(ci);
+    const int n = (int)(shared_cls->lend(ci) - c);
+    const CRef cr = long_slots[var(implied)];
+    Clause& r = ca[cr];
+    r.setSize(n);
+    r[0] = implied;
+    int k = 1;
+    for (int x = 0; x < n; x++) {
+        if (c[x] == implied) continue;
+        r[k++] = c[x];
+        if (levels && level(var(c[x])) > level_out) {
+            level_out = level(var(c[x]));
+            highest = c[x];
+        }
+    }
+    return cr;
+}
+
+// The record of a longer shared clause all of whose literals are false, its literal of the
+// highest level first (FindConflictLevel then moves none beyond the first two).
+CRef Solver::sharedLongConflict(uint32_t ci)
+{
+    const Lit* c = shared_cls->lbegin(ci);
+    const int n = (int)(shared_cls->lend(ci) - c);
+    const CRef cr = long_slots.last();
+    Clause& r = ca[cr];
+    r.setSize(n);
+    int top = 0;
+    for (int x = 0; x < n; x++) {
+        r[x] = c[x];
+        if (level(var(c[x])) > level(var(c[top]))) top = x;
+    }
+    std::swap(r[0], r[top]);
+    return cr;
+}
+
+// Garbage collection copies a clause by its size: each record moves with its whole room, then
+// gets its size back. Before the reasons are moved (they find these records moved already).
+void Solver::relocSharedRecords(ClauseAllocator& to)
+{
+    for (int i = 0; i < long_slots.size(); i++) {
+        if (long_slots[i] == CRef_Undef) continue;
+        const int size = ca[long_slots[i]].size();
+        ca[long_slots[i]].setSize(long_room[i]);
+        ca.reloc(long_slots[i], to);
+        to[long_slots[i]].setSize(size);
+    }
 }
 
 bool Solver::locked(const Clause& c) const

@@ -42,7 +42,7 @@
 
 namespace Ostrel {
 
-struct SharedBinaries;
+struct SharedClauses;
 
 
 class Proof;
@@ -140,9 +140,10 @@ public:
     // heuristic, random initial phases when asked, the walker's seed. After the variables exist.
     void diversify(uint64_t seed, bool random_phases);
     // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
-    // with its variables created already (SharedBinaries.h; propagation in Propagate.cc). The
+    // with its variables created already (SharedClauses.h; propagation in Propagate.cc). The
     // solver then must not simplify its irredundant clauses: sb holds some of them.
-    void useSharedBinaries(const SharedBinaries* sb);
+    // Its binary, ternary and longer clauses are shared (any of the three may be empty).
+    void useSharedClauses(const SharedClauses* sb);
 
     // Options (the rows of OptionTable.h; SolverOptions.cc): every solver starts with the
     // defaults; the program copies its parsed command line. setOption returns false, changing
@@ -474,11 +475,19 @@ public:
     uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
     uint64_t walk_props = 0;                   // propagations when the last walk ended
     uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
-    // Binary clauses shared with other solvers (null: none), and the reason records of the
-    // literals they imply: one per variable (CRef_Undef for one in no shared clause), then one
+    // Binary and ternary clauses shared with other solvers (null: none), and the reason records
+    // of the literals the binary ones imply: one per variable (CRef_Undef for one in no shared clause), then one
     // for a conflict.
-    const SharedBinaries* shared_bins = nullptr;
+    const SharedClauses* shared_cls = nullptr;
     vec<CRef> bin_slots;
+    vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
+    // The longer shared clauses: their watched literals (two by clause), the watchers by the
+    // literal whose truth visits them (Watcher::cref is the clause's index), and the reason
+    // records, each with room for the longest shared clause of its variable (long_room).
+    vec<Lit> long_watched;
+    vec<vec<Watcher>> long_watches;
+    vec<CRef> long_slots;
+    vec<int> long_room;
 
     void startPhases();
     void trackTrail(int conflict_level);
@@ -549,6 +558,11 @@ public:
     template <bool Search>
     CRef propagateWatches();
     bool assignAtHighestLevel(Clause& c, Lit first, int currLevel, CRef cr);
+    CRef ternaryConflict(Lit a, Lit b, Lit c);  // the record of a false shared ternary clause
+    // A longer shared clause, unit under the assignment (or false: conflict), in its record.
+    CRef sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out, Lit& highest);
+    CRef sharedLongConflict(uint32_t ci);
+    void relocSharedRecords(ClauseAllocator& to);
     void cancelUntil(int level);
     template <bool vsids>
     void cancelTrail(int bLevel, int lim, int save_from);

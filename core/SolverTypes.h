@@ -176,6 +176,12 @@ public:
         header.size -= i;
     }
     void pop() { shrink(1); }
+    // A clause without extra word only: its size within the room it was allocated with.
+    void setSize(int n)
+    {
+        assert(!header.has_extra);
+        header.size = n;
+    }
     bool learnt() const { return header.learnt; }
     bool has_extra() const { return header.has_extra; }
     uint32_t mark() const { return header.mark; }

@@ -14,7 +14,7 @@
 // when it starts and freed when it ends; a flip allocates nothing.
 #include <cmath>
 
-#include "core/SharedBinaries.h"
+#include "core/SharedClauses.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -187,15 +187,25 @@ bool Solver::walk()
         if (c.mark() == 1) continue;
         if (!take(c, c.size())) return false;
     }
-    // The shared binary clauses, each once: (~p, q) from the list of p when ~p < q.
-    if (shared_bins != nullptr)
+    // The shared binary clauses, each once: (~p, q) from the list of p when ~p < q; the
+    // ternary ones from the list of the negation of their smallest literal.
+    if (shared_cls != nullptr)
         for (int l = 0; l < 2 * nv; l++) {
             const Lit p = toLit(l);
-            for (const Lit* q = shared_bins->begin(p); q != shared_bins->end(p); q++) {
-                const Lit two[2] = {~p, *q};
-                if (toInt(~p) < toInt(*q) && !take(two, 2)) return false;
-            }
+            if (shared_cls->hasBinaries())
+                for (const Lit* q = shared_cls->begin(p); q != shared_cls->end(p); q++) {
+                    const Lit two[2] = {~p, *q};
+                    if (toInt(~p) < toInt(*q) && !take(two, 2)) return false;
+                }
+            if (shared_cls->hasTernaries())
+                for (const Lit* t = shared_cls->tbegin(p); t != shared_cls->tend(p); t += 2) {
+                    const Lit three[3] = {~p, t[0], t[1]};
+                    if (toInt(~p) < toInt(t[0]) && toInt(~p) < toInt(t[1]) && !take(three, 3)) return false;
+                }
         }
+    if (shared_cls != nullptr)
+        for (uint32_t i = 0; i < shared_cls->longClauses(); i++)
+            if (!take(shared_cls->lbegin(i), (int)(shared_cls->lend(i) - shared_cls->lbegin(i)))) return false;
     const int nc = w.start.size() - 1;
     for (int l = 0; l < 2 * nv; l++) w.occ_start[l + 1] += w.occ_start[l];
     w.occ.growTo(w.lits.size());

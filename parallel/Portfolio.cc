@@ -156,13 +156,13 @@ void Portfolio::configure(Solver& s, int local)
 }
 
 // The same clauses in the same order for every solver (the proof views count input ids so);
-// a solver that shares the binary clauses skips those the shared lists hold.
+// a solver that shares the binary and ternary clauses skips those the shared lists hold.
 void Portfolio::load(Solver& s, int local)
 {
     const bool polarity = !configurationPositive(first_index_ + local);
     while (s.nVars() < vars_) s.newVar(polarity, true);
     if (local > 0 && sharing_) {
-        loadFormula(s, *load_from_, shared_bins_.get());
+        loadFormula(s, *load_from_, shared_clauses_.get());
         for (Var v = 0; v < (Var)removed_.size(); v++)
             if (removed_[v]) s.setDecisionVar(v, false);
     } else
@@ -227,7 +227,7 @@ void Portfolio::loaded()
 }
 
 // Before the threads start: the simplification of solver 0 (when it preprocesses), the formula
-// solvers 1.. load, its binary clauses shared. False: the simplification found the formula
+// solvers 1.. load, its binary and ternary clauses shared. False: the simplification found the formula
 // unsatisfiable (solver 0 then answers alone).
 bool Portfolio::shareFormula()
 {
@@ -241,7 +241,9 @@ bool Portfolio::shareFormula()
         load_from_ = &simplified_clauses_;
         simplified_ = true;
     }
-    shared_bins_ = buildSharedBinaries(vars_, *load_from_);
+    // The longer clauses stay with each solver: shared, they slowed the threads' propagation
+    // by a third to a half on a large 5-SAT formula (docs/parallel.md, "One formula").
+    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::Never);
     sharing_ = true;
     return true;
 }

@@ -1,5 +1,5 @@
 // A portfolio of solvers in threads of one process: the formula is given once, N solvers load
-// it (each its own clause arena; solvers 1.. share one copy of the binary clauses), each runs its configuration (Configurations.h) in
+// it (each its own clause arena; solvers 1.. share one copy of the binary and ternary clauses), each runs its configuration (Configurations.h) in
 // its own std::thread, they share learnt clauses (ClauseExchange.h), and the first answer
 // wins: the others are stopped through their interrupt flags and joined.
 //
@@ -40,7 +40,7 @@ namespace Ostrel {
 
 class SharedProof;
 class Proof;
-struct SharedBinaries;
+struct SharedClauses;
 
 class Portfolio {
 public:
@@ -61,13 +61,13 @@ public:
     // Before solve(): whether the solvers share one formula (the default, unless a proof is
     // written). Then solver 0, when its configuration preprocesses, simplifies the formula
     // once before the other threads start; solvers 1.. load that simplified formula, share
-    // its binary clauses (one read-only copy, SharedBinaries.h) and do not simplify
+    // its binary and ternary clauses (one read-only copy, SharedClauses.h) and do not simplify
     // (preprocess and inprocess are off for them); a model found by one of them is extended
     // back through solver 0's record of the simplification. Solver 0 runs the command line as
     // given. Otherwise every solver loads and simplifies the whole formula itself.
     void setShareFormula(bool share) { share_formula_ = share; }
-    // The shared binary clauses (null when they are not shared), once solve() has started.
-    const SharedBinaries* sharedBinaries() const { return shared_bins_.get(); }
+    // The shared binary and ternary clauses (null when they are not shared), once solve() has started.
+    const SharedClauses* sharedClauses() const { return shared_clauses_.get(); }
     // Called for every solver first (the program copies its command line and sets the
     // verbosity here), then its configuration is applied and the formula loaded; in the thread
     // that will run it (solver 0: in the caller of first()).
@@ -120,7 +120,7 @@ private:
     std::vector<int32_t> simplified_clauses_;
     std::vector<char> removed_;  // the variables solver 0's simplification removed
     const std::vector<int32_t>* load_from_ = nullptr;  // what solvers 1.. load
-    std::unique_ptr<SharedBinaries> shared_bins_;
+    std::unique_ptr<SharedClauses> shared_clauses_;
     std::atomic<int> loaded_{0};
     int threads_ = 1;
     int first_index_ = 0;

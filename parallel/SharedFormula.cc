@@ -1,68 +1,135 @@
 #include "parallel/SharedFormula.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/Solver.h"
 
 namespace Ostrel {
 
 namespace {
 
-// A binary clause of two distinct variables: the kind the solvers may share (a repeated literal
-// or a tautology goes through the solver's own clause addition).
+// A binary or ternary clause of distinct variables: the kinds the solvers may share (a repeated
+// literal or a tautology goes through the solver's own clause addition).
 bool plainBinary(const int32_t* c, size_t n) { return n == 2 && c[0] != c[1] && c[0] != -c[1]; }
+bool plainTernary(const int32_t* c, size_t n)
+{
+    if (n != 3) return false;
+    auto differ = [](int32_t a, int32_t b) { return a != b && a != -b; };
+    return differ(c[0], c[1]) && differ(c[0], c[2]) && differ(c[1], c[2]);
+}
+
+// Four or more literals of distinct variables.
+bool plainLong(const int32_t* c, size_t n)
+{
+    if (n < 4) return false;
+    if (n > 32) {
+        std::vector<int32_t> v(c, c + n);
+        for (int32_t& x : v) x = x < 0 ? -x : x;
+        std::sort(v.begin(), v.end());
+        return std::adjacent_find(v.begin(), v.end()) == v.end();
+    }
+    for (size_t a = 0; a < n; a++)
+        for (size_t b = a + 1; b < n; b++)
+            if (c[a] == c[b] || c[a] == -c[b]) return false;
+    return true;
+}
 
 Lit litOf(int32_t x) { return mkLit(x > 0 ? x - 1 : -x - 1, x < 0); }
+
+// Calls f(c, n) for every clause of the flat store.
+template <class F>
+void eachClause(const std::vector<int32_t>& clauses, F f)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < clauses.size(); i++) {
+        if (clauses[i] != 0) continue;
+        f(&clauses[from], i - from);
+        from = i + 1;
+    }
+}
+
+// Turns counts by literal (at index toInt(p) + 1) into list starts.
+void sumUp(std::vector<uint64_t>& start)
+{
+    for (size_t l = 1; l < start.size(); l++) start[l] += start[l - 1];
+}
 
 }  // namespace
 
 // The lists by literal, counted first, then filled.
-std::unique_ptr<SharedBinaries> buildSharedBinaries(int vars, const std::vector<int32_t>& clauses)
+std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs)
 {
-    std::unique_ptr<SharedBinaries> sb(new SharedBinaries);
+    std::unique_ptr<SharedClauses> sb(new SharedClauses);
     sb->vars = vars;
     sb->start.assign(2 * (size_t)vars + 1, 0);
-    size_t from = 0;
-    for (size_t i = 0; i < clauses.size(); i++) {
-        if (clauses[i] != 0) continue;
-        const int32_t* c = &clauses[from];
-        if (plainBinary(c, i - from)) {
-            sb->start[toInt(~litOf(c[0])) + 1]++;
-            sb->start[toInt(~litOf(c[1])) + 1]++;
+    sb->tstart.assign(2 * (size_t)vars + 1, 0);
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (plainBinary(c, n))
+            for (int k = 0; k < 2; k++) sb->start[toInt(~litOf(c[k])) + 1]++;
+        else if (plainTernary(c, n))
+            for (int k = 0; k < 3; k++) sb->tstart[toInt(~litOf(c[k])) + 1]++;
+    });
+    sumUp(sb->start);
+    sumUp(sb->tstart);
+    const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
+    // The longer clauses, when sharing them saves each solver memory: a solver's own copy costs
+    // its arena words and two watchers, a shared one a pair of watched literals and two
+    // watchers; but every variable of one gets a record with room for its longest, and every
+    // literal a list.
+    std::vector<uint32_t> room(longs == LongClauses::Never ? 0 : vars, 0);
+    uint64_t own = 0, shared = longs == LongClauses::Never ? 0 : 32 * (uint64_t)vars;
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (longs == LongClauses::Never || !plainLong(c, n)) return;
+        own += 32 + 4 * n;
+        shared += 24;
+        for (size_t k = 0; k < n; k++) {
+            uint32_t& r = room[std::abs(c[k]) - 1];
+            r = std::max(r, (uint32_t)n);
         }
-        from = i + 1;
-    }
-    for (size_t l = 1; l < sb->start.size(); l++) sb->start[l] += sb->start[l - 1];
-    if (sb->start.back() == 0) return nullptr;
+    });
+    for (uint32_t r : room) shared += r == 0 ? 0 : 24 + 4 * r;
+    if (own > 0 && (longs == LongClauses::Always || shared < own))
+        eachClause(clauses, [&](const int32_t* c, size_t n) {
+            if (!plainLong(c, n)) return;
+            if (sb->lstart.empty()) sb->lstart.push_back(0);
+            for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
+            sb->lstart.push_back(sb->lits.size());
+        });
+    if (!bins && !terns && !sb->hasLong()) return nullptr;
     sb->implied.resize(sb->start.back());
+    sb->pairs.resize(2 * sb->tstart.back());
     std::vector<uint64_t> fill(sb->start.begin(), sb->start.end() - 1);
-    from = 0;
-    for (size_t i = 0; i < clauses.size(); i++) {
-        if (clauses[i] != 0) continue;
-        const int32_t* c = &clauses[from];
-        if (plainBinary(c, i - from)) {
+    std::vector<uint64_t> tfill(sb->tstart.begin(), sb->tstart.end() - 1);
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (plainBinary(c, n)) {
             sb->implied[fill[toInt(~litOf(c[0]))]++] = litOf(c[1]);
             sb->implied[fill[toInt(~litOf(c[1]))]++] = litOf(c[0]);
-        }
-        from = i + 1;
-    }
+        } else if (plainTernary(c, n))
+            for (int k = 0; k < 3; k++) {
+                Lit* pair = &sb->pairs[2 * tfill[toInt(~litOf(c[k]))]++];
+                pair[0] = litOf(c[(k + 1) % 3]);
+                pair[1] = litOf(c[(k + 2) % 3]);
+            }
+    });
+    if (!bins) std::vector<uint64_t>().swap(sb->start);
+    if (!terns) std::vector<uint64_t>().swap(sb->tstart);
     return sb;
 }
 
-void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedBinaries* sb)
+void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedClauses* sb)
 {
-    if (sb != nullptr) s.useSharedBinaries(sb);
+    if (sb != nullptr) s.useSharedClauses(sb);
+    const bool bins = sb != nullptr && sb->hasBinaries(), terns = sb != nullptr && sb->hasTernaries();
+    const bool longs = sb != nullptr && sb->hasLong();
     vec<Lit> lits;
     s.setBulkLoad(true);
-    size_t from = 0;
-    for (size_t i = 0; i < clauses.size(); i++) {
-        const int32_t x = clauses[i];
-        if (x != 0) {
-            lits.push(litOf(x));
-            continue;
-        }
-        if (sb == nullptr || !plainBinary(&clauses[from], i - from)) s.addClause_(lits);
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if ((bins && plainBinary(c, n)) || (terns && plainTernary(c, n)) || (longs && plainLong(c, n))) return;
         lits.clear();
-        from = i + 1;
-    }
+        for (size_t k = 0; k < n; k++) lits.push(litOf(c[k]));
+        s.addClause_(lits);
+    });
     s.setBulkLoad(false);
 }
 

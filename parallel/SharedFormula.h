@@ -1,6 +1,6 @@
 // The formula as the portfolio's solvers hold it: the flat clauses (DIMACS literals, each
-// clause ended by 0) loaded into a solver, the binary clauses of two distinct variables either
-// stored in its own arena or left to one shared copy (core/SharedBinaries.h).
+// clause ended by 0) loaded into a solver, the binary and ternary clauses of distinct variables
+// either stored in its own arena or left to one shared copy (core/SharedClauses.h).
 #ifndef Ostrel_SharedFormula_h
 #define Ostrel_SharedFormula_h
 
@@ -8,19 +8,22 @@
 #include <memory>
 #include <vector>
 
-#include "core/SharedBinaries.h"
+#include "core/SharedClauses.h"
 
 namespace Ostrel {
 
 class Solver;
 
-// The binary clauses of two distinct variables of clauses, as implication lists over vars
-// variables; null when there is none.
-std::unique_ptr<SharedBinaries> buildSharedBinaries(int vars, const std::vector<int32_t>& clauses);
+// The binary, ternary and longer clauses of distinct variables of clauses, the first two as
+// lists by literal over vars variables; null when there is none. The longer ones are shared
+// when that makes each solver smaller (WhenSmaller), always, or never.
+enum class LongClauses { WhenSmaller, Always, Never };
+std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses,
+                                                  LongClauses longs = LongClauses::WhenSmaller);
 
 // Loads clauses into s, whose variables exist already. With sb (built from the same clauses),
 // s propagates sb and its arena gets only the clauses sb does not hold.
-void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedBinaries* sb);
+void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedClauses* sb);
 
 // The irredundant formula of s at level 0, flat: its level-0 units, then its clauses.
 void exportFormula(const Solver& s, std::vector<int32_t>& out);

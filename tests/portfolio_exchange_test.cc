@@ -217,6 +217,18 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
 
 namespace {
 
+// Every clause s learns goes to learnts, in DIMACS literals.
+void collectLearnts(Solver& s, std::vector<std::vector<int>>& learnts)
+{
+    s.setExportHook(
+        [](void* data, const vec<Lit>& c) {
+            std::vector<int> d;
+            for (int i = 0; i < c.size(); i++) d.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
+            ((std::vector<std::vector<int>>*)data)->push_back(d);
+        },
+        &learnts);
+}
+
 // The first learnt clauses of configuration global_index (or of a solver with no
 // configuration at all when global_index < 0) on cnf, loaded as the portfolio loads it.
 std::vector<std::vector<int>> firstLearnts(const testcnf::Cnf& cnf, int global_index, int conflicts)
@@ -232,13 +244,7 @@ std::vector<std::vector<int>> firstLearnts(const testcnf::Cnf& cnf, int global_i
     }
     if (global_index >= 0) diversifyConfiguration(s, global_index);
     std::vector<std::vector<int>> learnts;
-    s.setExportHook(
-        [](void* data, const vec<Lit>& c) {
-            std::vector<int> d;
-            for (int i = 0; i < c.size(); i++) d.push_back(sign(c[i]) ? -(var(c[i]) + 1) : var(c[i]) + 1);
-            ((std::vector<std::vector<int>>*)data)->push_back(d);
-        },
-        &learnts);
+    collectLearnts(s, learnts);
     s.setConflictBudget(conflicts);
     vec<Lit> none;
     EXPECT_EQ(s.solveLimited(none), l_Undef) << global_index;
@@ -264,7 +270,7 @@ TEST(Configurations, EveryIndexSearchesDifferentlyFromTheFirstConflicts)
 }
 
 //-------------------------------------------------------------------------------------------------
-// A solver that propagates shared binary clauses.
+// A solver that propagates shared clauses.
 
 namespace {
 
@@ -278,21 +284,29 @@ std::vector<int32_t> flatten(const testcnf::Cnf& f)
     return flat;
 }
 
-// Solves f with its binary clauses shared (when it has any); the model is checked here.
+// Solves f with its binary, ternary and longer clauses shared (when it has any); the model is
+// checked here.
 lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
 {
     std::vector<int32_t> flat = flatten(f);
-    std::unique_ptr<SharedBinaries> sb = buildSharedBinaries(f.vars, flat);
+    std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
     Solver s;
     if (extensions)
         for (const char* name : {"walk", "rephase", "target"}) s.setOption(name, 1);
     while (s.nVars() < f.vars) s.newVar(true, true);
     loadFormula(s, flat, sb.get());
     if (sb != nullptr) {
-        uint64_t bins = 0;
-        for (const testcnf::Clause& c : f.clauses) bins += c.size() == 2 && c[0] != c[1] && c[0] != -c[1];
-        EXPECT_EQ(sb->clauses(), bins) << what;
-        EXPECT_EQ(s.nClauses() + (int)bins <= (int)f.clauses.size(), true) << what;
+        uint64_t by_size[3] = {0, 0, 0};  // binary, ternary, longer, of distinct variables
+        for (const testcnf::Clause& c : f.clauses) {
+            bool plain = c.size() >= 2;
+            for (size_t a = 0; a < c.size(); a++)
+                for (size_t b = a + 1; b < c.size(); b++) plain = plain && c[a] != c[b] && c[a] != -c[b];
+            if (plain) by_size[std::min<size_t>(c.size(), 4) - 2]++;
+        }
+        EXPECT_EQ(sb->clauses(), by_size[0]) << what;
+        EXPECT_EQ(sb->ternaries(), by_size[1]) << what;
+        EXPECT_EQ(sb->longClauses(), by_size[2]) << what;
+        EXPECT_EQ(s.nClauses() + (int)(by_size[0] + by_size[1] + by_size[2]) <= (int)f.clauses.size(), true) << what;
     }
     vec<Lit> none;
     lbool r = s.simplify() ? s.solveLimited(none) : l_False;
@@ -307,7 +321,7 @@ lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& wh
 
 // Small formulas with repeated and complementary literals, units and empty clauses, against
 // brute force.
-TEST(SharedBinaries, SmallFormulasAgreeWithBruteForce)
+TEST(SharedClauses, SmallFormulasAgreeWithBruteForce)
 {
     for (int i = 0; i < 400; i++) {
         testcnf::Rng rng(0x5b000000 + (uint64_t)i);
@@ -322,16 +336,18 @@ TEST(SharedBinaries, SmallFormulasAgreeWithBruteForce)
 // reason records): pigeonhole formulas are mostly binary and unsatisfiable; mixtures of random
 // binary and ternary clauses near the threshold get the answer of a solver that stores every
 // clause itself.
-TEST(SharedBinaries, LongSearchesKeepTheirAnswers)
+TEST(SharedClauses, LongSearchesKeepTheirAnswers)
 {
     EXPECT_EQ(solveSharing(testcnf::pigeonhole(11, 10), false, "ph 11 10"), l_False);
     EXPECT_EQ(solveSharing(testcnf::pigeonhole(9, 8), true, "ph 9 8 extended"), l_False);
     int answers[2] = {0, 0};
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x31000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 250, 930, 3);
-        testcnf::Cnf two = testcnf::randomKSat(rng, 250, 12 * seed, 2);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 200, 660, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 200, 10 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 200, 240, 4);
         f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
         const std::string what = "mixture " + std::to_string(seed);
         lbool r = solveSharing(f, seed % 2 == 0, what);
         Solver plain;
@@ -339,6 +355,63 @@ TEST(SharedBinaries, LongSearchesKeepTheirAnswers)
         loadFormula(plain, flatten(f), nullptr);
         vec<Lit> none;
         EXPECT_EQ(r, plain.simplify() ? plain.solveLimited(none) : l_False) << what;
+        answers[r == l_True]++;
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
+}
+
+// On formulas of ternary clauses only, of 4- or 5-literal clauses only, or of both, all of them
+// shared, the solver's arena holds no clause of the formula: every reason and every conflict its
+// analysis (and vivification) reads is a record. Every clause it learns must be implied by the
+// formula (a solver storing the formula itself refutes the clause's negation), its answer must
+// be that solver's, its model checked.
+TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
+{
+    struct Case {
+        int vars, clauses3, clauses4, clauses5;
+    };
+    const Case cases[] = {{110, 470, 0, 0}, {60, 0, 590, 0}, {40, 0, 0, 840}, {80, 200, 380, 0}};
+    int answers[2] = {0, 0};
+    for (int seed = 1; seed <= 24; seed++) {
+        const Case& t = cases[seed % 4];
+        testcnf::Rng rng(0x7e000 + seed);
+        testcnf::Cnf f;
+        f.vars = t.vars;
+        for (int k = 3; k <= 5; k++) {
+            const int m = k == 3 ? t.clauses3 : k == 4 ? t.clauses4 : t.clauses5;
+            if (m == 0) continue;
+            testcnf::Cnf part = testcnf::randomKSat(rng, t.vars, m, k);
+            f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
+        }
+        const std::string what = "formula " + std::to_string(seed);
+        std::vector<int32_t> flat = flatten(f);
+        std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
+        ASSERT_NE(sb, nullptr);
+        ASSERT_FALSE(sb->hasBinaries());
+        ASSERT_EQ(sb->hasLong(), t.clauses4 + t.clauses5 > 0);
+        Solver s;
+        while (s.nVars() < f.vars) s.newVar(true, true);
+        loadFormula(s, flat, sb.get());
+        ASSERT_EQ(s.nClauses(), 0) << what;
+        std::vector<std::vector<int>> learnts;
+        collectLearnts(s, learnts);
+        vec<Lit> none;
+        const lbool r = s.simplify() ? s.solveLimited(none) : l_False;
+        if (r == l_True) {
+            std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
+            EXPECT_TRUE(modelSatisfies(clauses, s.model)) << what;
+        }
+        ASSERT_GT(s.conflicts, 20u) << what;
+        Solver plain;
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(plain, flat, nullptr);
+        ASSERT_EQ(plain.simplify() ? plain.solveLimited(none) : l_False, r) << what;
+        for (size_t i = 0; i < learnts.size(); i += 1 + learnts.size() / 200) {
+            vec<Lit> negation;
+            for (int l : learnts[i]) negation.push(mkLit(std::abs(l) - 1, l > 0));
+            ASSERT_EQ(plain.solveLimited(negation), l_False) << what << ": learnt clause " << i << " is not implied";
+        }
         answers[r == l_True]++;
     }
     EXPECT_GT(answers[0], 0);
@@ -441,6 +514,49 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     q.setThreads(3, 0);
     q.interrupt();
     EXPECT_EQ(q.solve(), l_Undef);
+}
+
+// Solver 0 gives up at once (a conflict budget of 0), so the answer comes from a solver that
+// shares the formula's binary and ternary clauses: random mixtures of 2-, 3- and 4-SAT on both
+// sides of the threshold, with and without solver 0's simplification first, against a solver
+// of its own; models checked against the clauses as given.
+TEST(Portfolio, SharingThreadsAnswerRight)
+{
+    int answers[2] = {0, 0};
+    for (int seed = 1; seed <= 12; seed++) {
+        testcnf::Rng rng(0x9c000 + seed);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 80, 140 + 5 * seed, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 80, 2 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 80, 400, 4);
+        f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
+        const std::string what = "formula " + std::to_string(seed);
+        std::vector<int32_t> flat = flatten(f);
+        Solver plain;
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(plain, flat, nullptr);
+        vec<Lit> none;
+        const lbool expected = plain.simplify() ? plain.solveLimited(none) : l_False;
+        Portfolio p(f.vars, flat);
+        p.setThreads(2 + seed % 3, 0);
+        const bool extended = seed % 2 == 0;
+        p.prepare = [extended](Solver& s, int local) {
+            if (extended) s.setOption("extended", 1);
+            if (local == 0) s.setConflictBudget(0);
+        };
+        const lbool r = p.solve();
+        ASSERT_EQ(r, expected) << what;
+        ASSERT_GT(p.winnerLocal(), 0) << what;
+        ASSERT_NE(p.sharedClauses(), nullptr) << what;
+        EXPECT_TRUE(p.sharedClauses()->hasTernaries()) << what;
+        if (r == l_True) {
+            std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
+            EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what << " thread " << p.winnerLocal();
+        }
+        answers[r == l_True]++;
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
 }
 
 // A thread that runs out of memory (here while it is being set up) stops alone: the others go

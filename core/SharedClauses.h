@@ -1,0 +1,52 @@
+// Irredundant clauses held once for several solvers of one process (the
+// portfolio's threads) and only read by them. Binary: for every literal p, the literals a true
+// p implies (the other literal of each clause that contains ~p). Ternary: for every literal p,
+// the pairs of other literals of each clause that contains ~p, so a clause is in the lists of
+// all three of its literals and nothing about it ever moves (no watched positions to update).
+// Longer clauses: flat, watched by each solver through its own pair of watched literals.
+// A solver that uses them (useSharedClauses) propagates them besides its own watch lists; the
+// reason of a literal they imply is a record of its own arena (as long as the clause), one per
+// variable of a shared clause, rewritten at each such assignment, so the clauses themselves
+// need no room in any solver's arena and analysis sees ordinary clauses.
+#ifndef Ostrel_SharedClauses_h
+#define Ostrel_SharedClauses_h
+
+#include <cstdint>
+#include <vector>
+
+#include "core/SolverTypes.h"
+
+namespace Ostrel {
+
+struct SharedClauses {
+    int vars = 0;
+    // By toInt(p): the binary list of p is implied[start[p] .. start[p + 1]); empty: none.
+    std::vector<uint64_t> start;
+    std::vector<Lit> implied;
+    // By toInt(p): the ternary list of p is pairs[2 * tstart[p] .. 2 * tstart[p + 1]); empty: none.
+    std::vector<uint64_t> tstart;
+    std::vector<Lit> pairs;
+
+    // Clauses of four or more distinct variables: clause i is lits[lstart[i] .. lstart[i + 1]);
+    // empty: none. Each solver watches them with watched literals of its own (the clause's
+    // literals never move).
+    std::vector<uint64_t> lstart;
+    std::vector<Lit> lits;
+
+    bool hasBinaries() const { return !start.empty(); }
+    bool hasLong() const { return !lstart.empty(); }
+    uint32_t longClauses() const { return lstart.empty() ? 0 : (uint32_t)(lstart.size() - 1); }
+    const Lit* lbegin(uint32_t i) const { return lits.data() + lstart[i]; }
+    const Lit* lend(uint32_t i) const { return lits.data() + lstart[i + 1]; }
+    bool hasTernaries() const { return !tstart.empty(); }
+    const Lit* begin(Lit p) const { return implied.data() + start[toInt(p)]; }
+    const Lit* end(Lit p) const { return implied.data() + start[toInt(p) + 1]; }
+    const Lit* tbegin(Lit p) const { return pairs.data() + 2 * tstart[toInt(p)]; }
+    const Lit* tend(Lit p) const { return pairs.data() + 2 * tstart[toInt(p) + 1]; }
+    uint64_t clauses() const { return implied.size() / 2; }
+    uint64_t ternaries() const { return pairs.size() / 6; }
+};
+
+}  // namespace Ostrel
+
+#endif
