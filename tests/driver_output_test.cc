@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -470,6 +471,16 @@ TEST(DriverOptions, ErrorsGoToStandardErrorWithStatus1)
     }
 }
 
+// The help blocks of the extension options (after the designed ones), as the options test
+// expects them too.
+std::string helpExtensions()
+{
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/options/help_extensions.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 TEST(DriverOptions, Help)
 {
     const std::string usage = std::string("USAGE: ") + BRIVANE_EXE +
@@ -486,40 +497,7 @@ TEST(DriverOptions, Help)
                          "  -verb         = <int32>  [   0 ..    2] (default: 1)\n"
                          "  -cpu-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n"
                          "  -mem-lim      = <int32>  [   0 .. imax] (default: 2147483647)\n"
-                         "\nOUTPUT OPTIONS:\n\n"
-                         "  -competition, -no-competition           (default: off)\n"
-                         "\nPROOF OPTIONS:\n\n"
-                         "  -proof-text, -no-proof-text             (default: off)\n"
-                         "  -lrat, -no-lrat                         (default: off)\n"
-                         "  -check-proof, -no-check-proof           (default: off)\n\n"
-                         "  -proof        = <string> (default: none)\n"
-                         "\nEXTENSIONS OPTIONS:\n\n"
-                         "  -extended, -no-extended                 (default: off)\n"
-                         "  -preprocess, -no-preprocess             (default: off)\n"
-                         "  -inprocess, -no-inprocess               (default: off)\n"
-                         "  -elim-lits, -no-elim-lits               (default: on)\n"
-                         "  -simp-probe, -no-simp-probe             (default: on)\n"
-                         "  -simp-subst, -no-simp-subst             (default: on)\n"
-                         "  -simp-elim, -no-simp-elim               (default: on)\n"
-                         "  -simp-subsume, -no-simp-subsume         (default: on)\n"
-                         "  -simp-gauss, -no-simp-gauss             (default: on)\n"
-                         "  -target, -no-target                     (default: off)\n"
-                         "  -rephase, -no-rephase                   (default: off)\n"
-                         "  -walk, -no-walk                         (default: off)\n"
-                         "  -progress, -no-progress                 (default: off)\n\n"
-                         "  -simp-effort  = <double> [   0 .. 1e+06] (default: 40)\n"
-                         "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n"
-                         "  -vivify-effort = <double> [   0 ..   10] (default: 0)\n\n"
-                         "  -elim-occ     = <int32>  [   0 .. imax] (default: 16)\n"
-                         "  -elim-len     = <int32>  [   2 .. imax] (default: 24)\n"
-                         "  -inprocess-int = <int32>  [   1 .. imax] (default: 20000)\n"
-                         "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
-                         "  -core-glue    = <int32>  [   1 ..    6] (default: 3)\n"
-                         "  -tier2-keep   = <int32>  [   1 .. imax] (default: 30000)\n"
-                         "  -local-reduce-int = <int32>  [   1 .. imax] (default: 15000)\n"
-                         "  -wall-lim     = <int32>  [   0 .. imax] (default: 2147483647)\n"
-                         "\nPARALLEL OPTIONS:\n\n"
-                         "  -threads      = <int32>  [   1 .. 1024] (default: 1)\n" +
+                         + helpExtensions() +
                          help_tail),
               std::string::npos)
         << r.err;

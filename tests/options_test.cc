@@ -248,37 +248,7 @@ TEST(Options, ProgramHelpMatchesFixture)
     EXPECT_EQ(c.status, 0);
     // The program's extension options follow the designed ones, each category in its block.
     std::string expected = fixture("help.txt");
-    expected.insert(expected.find("\nHELP OPTIONS:"), "\nOUTPUT OPTIONS:\n\n  -competition, -no-competition           (default: off)\n"
-                    "\nPROOF OPTIONS:\n\n  -proof-text, -no-proof-text             (default: off)\n"
-                    "  -lrat, -no-lrat                         (default: off)\n"
-                    "  -check-proof, -no-check-proof           (default: off)\n\n"
-                    "  -proof        = <string> (default: none)\n"
-                    "\nEXTENSIONS OPTIONS:\n\n"
-                    "  -extended, -no-extended                 (default: off)\n"
-                    "  -preprocess, -no-preprocess             (default: off)\n"
-                    "  -inprocess, -no-inprocess               (default: off)\n"
-                    "  -elim-lits, -no-elim-lits               (default: on)\n"
-                    "  -simp-probe, -no-simp-probe             (default: on)\n"
-                    "  -simp-subst, -no-simp-subst             (default: on)\n"
-                    "  -simp-elim, -no-simp-elim               (default: on)\n"
-                    "  -simp-subsume, -no-simp-subsume         (default: on)\n"
-                    "  -simp-gauss, -no-simp-gauss             (default: on)\n"
-                    "  -target, -no-target                     (default: off)\n"
-                    "  -rephase, -no-rephase                   (default: off)\n"
-                    "  -walk, -no-walk                         (default: off)\n"
-                    "  -progress, -no-progress                 (default: off)\n\n"
-                    "  -simp-effort  = <double> [   0 .. 1e+06] (default: 40)\n"
-                    "  -walk-effort  = <double> [   0 ..   10] (default: 0.1)\n"
-                    "  -vivify-effort = <double> [   0 ..   10] (default: 0)\n\n"
-                    "  -elim-occ     = <int32>  [   0 .. imax] (default: 16)\n"
-                    "  -elim-len     = <int32>  [   2 .. imax] (default: 24)\n"
-                    "  -inprocess-int = <int32>  [   1 .. imax] (default: 20000)\n"
-                    "  -rephase-int  = <int32>  [   1 .. imax] (default: 1000)\n"
-                    "  -core-glue    = <int32>  [   1 ..    6] (default: 3)\n"
-                    "  -tier2-keep   = <int32>  [   1 .. imax] (default: 30000)\n"
-                    "  -local-reduce-int = <int32>  [   1 .. imax] (default: 15000)\n"
-                    "  -wall-lim     = <int32>  [   0 .. imax] (default: 2147483647)\n"
-                    "\nPARALLEL OPTIONS:\n\n  -threads      = <int32>  [   1 .. 1024] (default: 1)\n");
+    expected.insert(expected.find("\nHELP OPTIONS:"), fixture("help_extensions.txt"));
     EXPECT_EQ(c.err, expected);
     EXPECT_EQ(c.out, "c This is Brivane.\n");
 }
