@@ -71,8 +71,10 @@ void ClauseExchange::publish(int producer, std::vector<int32_t>& records)
         size_t len = kHeader + (size_t)n;
         if (firstTime(hashOf(&records[k + kHeader], n)))
             kept.insert(kept.end(), records.begin() + k, records.begin() + k + len);
-        else
+        else {
             duplicates_++;
+            if (producer >= 0) add(local_[producer].duplicates, 1);
+        }
         k += len;
     }
     if (kept.empty()) return;
@@ -223,6 +225,18 @@ ClauseExchange::Volume ClauseExchange::volume() const
     std::lock_guard<std::mutex> lock(mu_);
     v.duplicates = duplicates_;
     v.external = external_;
+    return v;
+}
+
+ClauseExchange::Volume ClauseExchange::threadVolume(int thread) const
+{
+    const Local& l = local_[thread];
+    Volume v;
+    v.exported = l.exported;
+    v.exported_literals = l.exported_literals;
+    v.dropped = l.dropped;
+    v.imported = l.imported;
+    v.duplicates = l.duplicates;
     return v;
 }
 

@@ -83,6 +83,9 @@ public:
         uint64_t exported = 0, exported_literals = 0, dropped = 0, duplicates = 0, imported = 0, external = 0;
     };
     Volume volume() const;
+    // One local thread's share (duplicates: its clauses another had published first; external
+    // stays 0).
+    Volume threadVolume(int thread) const;
     int lbdLimit(int thread) const { return local_[thread].lbd_limit; }
 
 private:
@@ -99,6 +102,7 @@ private:
         int lbd_limit = kMinLbdLimit;
         // Written by the thread alone, read by volume() at any time.
         std::atomic<uint64_t> exported{0}, exported_literals{0}, dropped{0}, imported{0};
+        std::atomic<uint64_t> duplicates{0};  // written under mu_ by publish, for this producer
         std::vector<uint64_t> recent;  // hashes of the thread's recent exports (direct-mapped)
     };
 
