@@ -9,7 +9,8 @@
 // it falls when a thread exports more than kLiteralsPerConflict / (threads - 1) literals per
 // conflict between two visits, and rises when it exports less than a quarter of that. So each
 // thread receives about kLiteralsPerConflict literals per conflict of its own, whatever the
-// number of threads: more made the importers' propagation slower than the clauses helped.
+// number of threads. On the industrial set (docs/parallel.md) three literals took 14% less CPU
+// time than one; far more made the importers' propagation slower than the clauses helped.
 //
 // Records, inside the exchange and in the vectors handed to a thread: size n, LBD, the low and
 // high 32 bits of the clause's proof id (0 without an LRAT proof), then n literals as toInt(Lit).
@@ -40,7 +41,7 @@ class ClauseExchange {
 public:
     static const int kMaxSize = 24;                   // longer clauses are never exported
     static const int kMinLbdLimit = 2, kMaxLbdLimit = 8;
-    static constexpr double kLiteralsPerConflict = 1.0;
+    static constexpr double kLiteralsPerConflict = 3.0;
     static const size_t kPendingLimit = 1 << 16;      // ints per thread between two visits
     static const size_t kRingLimit = 1 << 22;         // ints kept in the ring in all
     static const size_t kOutboxLimit = 1 << 22;       // ints kept for the outer exchange

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "core/SolverOptions.h"
 #include "parallel/ClauseExchange.h"
 #include "parallel/Configurations.h"
 #include "parallel/Portfolio.h"
@@ -122,9 +123,11 @@ TEST(ClauseExchange, ExportBudgetCountsTheSolversOfEveryProcess)
         std::vector<int32_t> in;
         x.exchange(0, 100000, in);  // nothing exported: the limit rises above the least
         const int raised = x.lbdLimit(0);
-        // 300 literals over 700 conflicts: within the budget of two threads, over that of eight.
+        // 300 literals where two threads' budget is 600: within it (above a quarter), and far over
+        // that of eight solvers (600 / 7).
+        const uint64_t conflicts = (uint64_t)(600 / ClauseExchange::kLiteralsPerConflict);
         for (int i = 1; i <= 75; i++) put(x, 0, {i, i + 100, i + 200, i + 300}, 2);
-        x.exchange(0, 100700, in);
+        x.exchange(0, 100000 + conflicts, in);
         EXPECT_EQ(x.lbdLimit(0), solvers == 8 ? raised - 1 : raised) << solvers << " solvers";
     }
 }
@@ -213,6 +216,25 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
     for (int i = 0; i < 3 * configurationCount(); i++) names.push_back(configurationName(i));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "two configurations share a name";
+}
+
+// With -extended, no configuration turns an extended setting off or changes it: every thread
+// keeps the extended engine and differs by its own settings and seed.
+TEST(Configurations, ExtendedSettingsSurviveEveryConfiguration)
+{
+    int count = 0;
+    const OptionSetting* extended = extendedSettings(count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < 3 * configurationCount(); i++) {
+        Solver s;
+        ASSERT_TRUE(s.setOption("extended", 1));
+        applyConfiguration(s, i);
+        for (int k = 0; k < count; k++) {
+            double v = 0;
+            ASSERT_TRUE(s.getOption(optionName(extended[k].option), v)) << optionName(extended[k].option);
+            EXPECT_EQ(v, extended[k].value) << configurationName(i) << ": -" << optionName(extended[k].option);
+        }
+    }
 }
 
 namespace {
