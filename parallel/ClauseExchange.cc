@@ -88,15 +88,30 @@ void ClauseExchange::publish(int producer, std::vector<int32_t>& records)
     }
 }
 
-void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming)
+double ClauseExchange::literalsPerConflict(int thread) const
+{
+    uint64_t sum = 0;
+    int others = 0;
+    for (int t = 0; t < threads_; t++)
+        if (t != thread) sum += local_[t].use_share.load(std::memory_order_relaxed), others++;
+    const double use = others > 0 ? (double)sum / (1024.0 * others) : 1.0;
+    return kLeastLiteralsPerConflict + (kLiteralsPerConflict - kLeastLiteralsPerConflict) * use;
+}
+
+void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming, int64_t conflicts_using_imports)
 {
     Local& l = local_[thread];
 
     // The export limit follows the volume since the last visit.
     uint64_t since = conflicts - l.last_conflicts;
+    if (since > 0 && conflicts_using_imports >= 0) {
+        uint64_t used = (uint64_t)conflicts_using_imports - l.last_using;
+        l.use_share.store((uint32_t)(used >= since ? 1024 : used * 1024 / since), std::memory_order_relaxed);
+        l.last_using = (uint64_t)conflicts_using_imports;
+    }
     if (since > 0) {
         const int receivers = receivers_.load(std::memory_order_relaxed);
-        double budget = kLiteralsPerConflict / (receivers > 1 ? receivers - 1 : 1) * (double)since;
+        double budget = literalsPerConflict(thread) / (receivers > 1 ? receivers - 1 : 1) * (double)since;
         if ((double)l.pending_literals > budget && l.lbd_limit > kMinLbdLimit)
             l.lbd_limit--;
         else if ((double)l.pending_literals * 4 < budget && l.lbd_limit < kMaxLbdLimit)

@@ -132,6 +132,39 @@ TEST(ClauseExchange, ExportBudgetCountsTheSolversOfEveryProcess)
     }
 }
 
+// The budget follows how much the other threads' conflicts use their imports: the least when
+// none does, the most when all do (and before any report), and the export limit follows it.
+TEST(ClauseExchange, ExportBudgetFollowsTheUseOfImports)
+{
+    const double least = ClauseExchange::kLeastLiteralsPerConflict, most = ClauseExchange::kLiteralsPerConflict;
+    ASSERT_LT(least, most);
+    ClauseExchange x(3, 1000, false);
+    std::vector<int32_t> in;
+    EXPECT_EQ(x.literalsPerConflict(0), most);
+    x.exchange(1, 1000, in, 0);     // none of 1000 conflicts used an import
+    x.exchange(2, 1000, in, 1000);  // all did
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(0), (least + most) / 2);
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(1), most) << "a thread's own use does not count";
+    x.exchange(0, 500, in, 0);
+    x.exchange(2, 3000, in, 1000);  // none of the next 2000
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(1), least);
+    x.exchange(1, 2000, in, 1000);  // all of the next 1000
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(2), (least + most) / 2);
+
+    // A volume within the largest budget but over the least: the limit falls only at the least.
+    for (double use : {0.0, 1.0}) {
+        ClauseExchange y(2, 1000, false);
+        y.exchange(0, 100000, in);  // nothing exported: the limit rises above the least
+        y.exchange(1, 100000, in, use > 0 ? 100000 : 0);
+        const int raised = y.lbdLimit(0);
+        const uint64_t conflicts = 100;  // budget: 100 * least .. 100 * most literals
+        const int literals = (int)(conflicts * (least + most) / 2) / 4 * 4;
+        for (int i = 1; i <= literals / 4; i++) put(y, 0, {i, i + 100, i + 200, i + 300}, 2);
+        y.exchange(0, 100000 + conflicts, in);
+        EXPECT_EQ(y.lbdLimit(0), use > 0 ? raised : raised - 1) << "use " << use;
+    }
+}
+
 TEST(ClauseExchange, OuterExchangeGivesTheBestFirstInDimacs)
 {
     ClauseExchange x(2, 10, false);
