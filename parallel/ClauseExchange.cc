@@ -90,6 +90,7 @@ void ClauseExchange::publish(int producer, std::vector<int32_t>& records)
 
 double ClauseExchange::literalsPerConflict(int thread) const
 {
+    if (outer_budget_.load(std::memory_order_relaxed)) return kLeastLiteralsPerConflict;
     uint64_t sum = 0;
     int others = 0;
     for (int t = 0; t < threads_; t++)
@@ -146,6 +147,7 @@ void ClauseExchange::enableOuterExchange(int solvers)
 {
     std::lock_guard<std::mutex> lock(mu_);
     outer_ = true;
+    outer_budget_.store(true, std::memory_order_relaxed);
     receivers_.store(std::max(solvers, threads_), std::memory_order_relaxed);
 }
 

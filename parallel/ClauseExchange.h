@@ -72,7 +72,8 @@ public:
     // The budget of literals per conflict that each importer receives now: from
     // kLeastLiteralsPerConflict when the other threads' imports are never used in their
     // conflicts to kLiteralsPerConflict when all are (threads that did not report count as
-    // using them).
+    // using them). With the outer exchange it stays kLeastLiteralsPerConflict: the use of the
+    // clauses in other processes is not known here, and more was not measured there.
     double literalsPerConflict(int thread) const;
     // Counts clauses a thread actually added from incoming (not satisfied at level 0).
     void countImported(int thread, uint64_t n) { add(local_[thread].imported, n); }
@@ -129,6 +130,7 @@ private:
 
     const int threads_, vars_;
     std::atomic<int> receivers_;  // solvers a thread's exports reach, itself included
+    std::atomic<bool> outer_budget_{false};  // the outer exchange is on: the least budget
     const bool with_proof_;
     std::vector<Local> local_;
 

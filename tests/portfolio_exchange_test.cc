@@ -125,7 +125,7 @@ TEST(ClauseExchange, ExportBudgetCountsTheSolversOfEveryProcess)
         const int raised = x.lbdLimit(0);
         // 300 literals where two threads' budget is 600: within it (above a quarter), and far over
         // that of eight solvers (600 / 7).
-        const uint64_t conflicts = (uint64_t)(600 / ClauseExchange::kLiteralsPerConflict);
+        const uint64_t conflicts = (uint64_t)(600 / x.literalsPerConflict(0));
         for (int i = 1; i <= 75; i++) put(x, 0, {i, i + 100, i + 200, i + 300}, 2);
         x.exchange(0, 100000 + conflicts, in);
         EXPECT_EQ(x.lbdLimit(0), solvers == 8 ? raised - 1 : raised) << solvers << " solvers";
@@ -133,7 +133,8 @@ TEST(ClauseExchange, ExportBudgetCountsTheSolversOfEveryProcess)
 }
 
 // The budget follows how much the other threads' conflicts use their imports: the least when
-// none does, the most when all do (and before any report), and the export limit follows it.
+// none does, the most when all do (and before any report), and the export limit follows it;
+// with the outer exchange it is the least.
 TEST(ClauseExchange, ExportBudgetFollowsTheUseOfImports)
 {
     const double least = ClauseExchange::kLeastLiteralsPerConflict, most = ClauseExchange::kLiteralsPerConflict;
@@ -150,6 +151,9 @@ TEST(ClauseExchange, ExportBudgetFollowsTheUseOfImports)
     EXPECT_DOUBLE_EQ(x.literalsPerConflict(1), least);
     x.exchange(1, 2000, in, 1000);  // all of the next 1000
     EXPECT_DOUBLE_EQ(x.literalsPerConflict(2), (least + most) / 2);
+    // Between processes the use elsewhere is not known: the least.
+    x.enableOuterExchange(6);
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(2), least);
 
     // A volume within the largest budget but over the least: the limit falls only at the least.
     for (double use : {0.0, 1.0}) {
