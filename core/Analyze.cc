@@ -43,6 +43,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
     out_learnt.push();  // (leave room for the asserting literal)
     int index = trail.size() - 1;
     int nDecisionLevel = vd[var(ca[confl][0])].level;
+    bool used_import = false;
 
     do {
         assert(confl != CRef_Undef);  // (otherwise should be UIP)
@@ -53,6 +54,11 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
         if (p != lit_Undef && sz == 2) impliedFirst(lits, vals);
 
         if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
+        if (c.imported()) {
+            imported_uses++;
+            used_import = true;
+            if (!c.importedUsed()) c.setImportedUsed(true), imported_clauses_used++;
+        }
 
         for (int j = (p == lit_Undef) ? 0 : 1; j < sz; j++) {
             const Lit q = lits[j];
@@ -86,6 +92,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
     } while (pathC > 0);
     out_learnt[0] = ~p;
+    conflicts_using_imports += used_import;
 
     // Simplify conflict clause:
     int i, j;

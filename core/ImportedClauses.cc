@@ -55,6 +55,7 @@ Solver::Imported Solver::importClause(vec<Lit>& lits, int glue, uint64_t lrat_id
     Clause& c = ca[cr];
     c.set_lbd(glue);
     c.set_max(glue);
+    c.setImported(true);
     // Another solver's clause is kept for good only at the lowest glues: otherwise the core
     // tier, which is never reduced, would grow by the learning of every thread.
     fileLearnt(cr, glue, core_lbd_cut < 2 ? core_lbd_cut : 2, true);

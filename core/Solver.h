@@ -284,6 +284,10 @@ public:
 
     uint64_t starts, decisions, rnd_decisions, propagations, conflicts, conflicts_VSIDS;
     uint64_t clauses_literals, learnts_literals, max_literals, tot_literals;
+    // Clauses of other solvers (importClause) in conflict analysis: the clauses resolved on,
+    // the distinct clauses ever used, the conflicts whose analysis used one. Never printed by
+    // the solver itself; the portfolio reports them.
+    uint64_t imported_uses = 0, imported_clauses_used = 0, conflicts_using_imports = 0;
 
     vec<uint32_t> picked;
     vec<uint32_t> conflicted;

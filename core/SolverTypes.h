@@ -100,7 +100,8 @@ enum { LOCAL = 0, REMOVED = 1, TIER2 = 2, CORE = 3 };
 
 class Clause {
     // Four header words. Word 0: mark, learnt, has_extra, reloced, lbd. Word 1: max, removable.
-    // Word 2: size. Word 3: simplified. Fields are packed from the lowest bit upwards.
+    // Word 2: size. Word 3: simplified, imported, imported_used. Fields are packed from the
+    // lowest bit upwards.
     struct {
         uint32_t mark : 2;
         uint32_t learnt : 1;
@@ -113,6 +114,8 @@ class Clause {
         uint32_t : 0;
         uint32_t size : 32;
         uint32_t simplified : 1;
+        uint32_t imported : 1;       // added from another solver (a portfolio's exchange)
+        uint32_t imported_used : 1;  // and since used in a conflict analysis
         uint32_t : 0;
     } header;
     // Literals, then for a learnt clause its activity and touched words.
@@ -204,6 +207,10 @@ public:
     void removable(bool b) { header.removable = b; }
     bool simplified() const { return header.simplified; }
     void setSimplified(bool b) { header.simplified = b; }
+    bool imported() const { return header.imported; }
+    void setImported(bool b) { header.imported = b; }
+    bool importedUsed() const { return header.imported_used; }
+    void setImportedUsed(bool b) { header.imported_used = b; }
 
     Lit& operator[](int i) { return data[i].lit; }
     Lit operator[](int i) const { return data[i].lit; }
@@ -297,6 +304,8 @@ public:
             d.set_lbd(c.lbd());
             d.removable(c.removable());
             d.setSimplified(c.simplified());
+            d.setImported(c.imported());
+            d.setImportedUsed(c.importedUsed());
         } else if (d.has_extra())
             d.calcAbstraction();
     }

@@ -71,8 +71,10 @@ void ClauseExchange::publish(int producer, std::vector<int32_t>& records)
         size_t len = kHeader + (size_t)n;
         if (firstTime(hashOf(&records[k + kHeader], n)))
             kept.insert(kept.end(), records.begin() + k, records.begin() + k + len);
-        else
+        else {
             duplicates_++;
+            if (producer >= 0) add(local_[producer].duplicates, 1);
+        }
         k += len;
     }
     if (kept.empty()) return;
@@ -86,15 +88,31 @@ void ClauseExchange::publish(int producer, std::vector<int32_t>& records)
     }
 }
 
-void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming)
+double ClauseExchange::literalsPerConflict(int thread) const
+{
+    if (outer_budget_.load(std::memory_order_relaxed)) return kLeastLiteralsPerConflict;
+    uint64_t sum = 0;
+    int others = 0;
+    for (int t = 0; t < threads_; t++)
+        if (t != thread) sum += local_[t].use_share.load(std::memory_order_relaxed), others++;
+    const double use = others > 0 ? (double)sum / (1024.0 * others) : 1.0;
+    return kLeastLiteralsPerConflict + (kLiteralsPerConflict - kLeastLiteralsPerConflict) * use;
+}
+
+void ClauseExchange::exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming, int64_t conflicts_using_imports)
 {
     Local& l = local_[thread];
 
     // The export limit follows the volume since the last visit.
     uint64_t since = conflicts - l.last_conflicts;
+    if (since > 0 && conflicts_using_imports >= 0) {
+        uint64_t used = (uint64_t)conflicts_using_imports - l.last_using;
+        l.use_share.store((uint32_t)(used >= since ? 1024 : used * 1024 / since), std::memory_order_relaxed);
+        l.last_using = (uint64_t)conflicts_using_imports;
+    }
     if (since > 0) {
         const int receivers = receivers_.load(std::memory_order_relaxed);
-        double budget = kLiteralsPerConflict / (receivers > 1 ? receivers - 1 : 1) * (double)since;
+        double budget = literalsPerConflict(thread) / (receivers > 1 ? receivers - 1 : 1) * (double)since;
         if ((double)l.pending_literals > budget && l.lbd_limit > kMinLbdLimit)
             l.lbd_limit--;
         else if ((double)l.pending_literals * 4 < budget && l.lbd_limit < kMaxLbdLimit)
@@ -129,6 +147,7 @@ void ClauseExchange::enableOuterExchange(int solvers)
 {
     std::lock_guard<std::mutex> lock(mu_);
     outer_ = true;
+    outer_budget_.store(true, std::memory_order_relaxed);
     receivers_.store(std::max(solvers, threads_), std::memory_order_relaxed);
 }
 
@@ -223,6 +242,18 @@ ClauseExchange::Volume ClauseExchange::volume() const
     std::lock_guard<std::mutex> lock(mu_);
     v.duplicates = duplicates_;
     v.external = external_;
+    return v;
+}
+
+ClauseExchange::Volume ClauseExchange::threadVolume(int thread) const
+{
+    const Local& l = local_[thread];
+    Volume v;
+    v.exported = l.exported;
+    v.exported_literals = l.exported_literals;
+    v.dropped = l.dropped;
+    v.imported = l.imported;
+    v.duplicates = l.duplicates;
     return v;
 }
 

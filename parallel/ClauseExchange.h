@@ -6,10 +6,14 @@
 // clause already published (by a hash of its literals) is not published again.
 //
 // The export limit (the largest LBD exported besides units and binaries) adapts per thread:
-// it falls when a thread exports more than kLiteralsPerConflict / (threads - 1) literals per
-// conflict between two visits, and rises when it exports less than a quarter of that. So each
-// thread receives about kLiteralsPerConflict literals per conflict of its own, whatever the
-// number of threads: more made the importers' propagation slower than the clauses helped.
+// it falls when a thread exports more than B / (threads - 1) literals per conflict between two
+// visits, and rises when it exports less than a quarter of that. So each thread receives about
+// B literals per conflict of its own, whatever the number of threads. B follows how much the
+// importers use what they receive: from 1 literal when no conflict analysis of the other
+// threads uses an imported clause to 3 when every one does. On the industrial set
+// (docs/parallel.md), where nearly every conflict uses one, 3 literals took less CPU time than
+// 1; on pigeonhole formulas, where few do, 3 made the importers' propagation slower than the
+// clauses helped.
 //
 // Records, inside the exchange and in the vectors handed to a thread: size n, LBD, the low and
 // high 32 bits of the clause's proof id (0 without an LRAT proof), then n literals as toInt(Lit).
@@ -40,7 +44,8 @@ class ClauseExchange {
 public:
     static const int kMaxSize = 24;                   // longer clauses are never exported
     static const int kMinLbdLimit = 2, kMaxLbdLimit = 8;
-    static constexpr double kLiteralsPerConflict = 1.0;
+    static constexpr double kLiteralsPerConflict = 3.0;       // when the imports are used
+    static constexpr double kLeastLiteralsPerConflict = 1.0;  // when they never are
     static const size_t kPendingLimit = 1 << 16;      // ints per thread between two visits
     static const size_t kRingLimit = 1 << 22;         // ints kept in the ring in all
     static const size_t kOutboxLimit = 1 << 22;       // ints kept for the outer exchange
@@ -61,8 +66,15 @@ public:
     void exportClause(int thread, const Lit* lits, int n, int lbd, uint64_t id);
     // Publishes the thread's buffer and appends to incoming the records published by the
     // others since the thread's last visit. conflicts: the thread's conflict count (for the
-    // adaptive limit).
-    void exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming);
+    // adaptive limit); conflicts_using_imports: how many of them used an imported clause in
+    // their analysis (Solver::conflicts_using_imports), or -1 when not known.
+    void exchange(int thread, uint64_t conflicts, std::vector<int32_t>& incoming, int64_t conflicts_using_imports = -1);
+    // The budget of literals per conflict that each importer receives now: from
+    // kLeastLiteralsPerConflict when the other threads' imports are never used in their
+    // conflicts to kLiteralsPerConflict when all are (threads that did not report count as
+    // using them). With the outer exchange it stays kLeastLiteralsPerConflict: the use of the
+    // clauses in other processes is not known here, and more was not measured there.
+    double literalsPerConflict(int thread) const;
     // Counts clauses a thread actually added from incoming (not satisfied at level 0).
     void countImported(int thread, uint64_t n) { add(local_[thread].imported, n); }
 
@@ -83,6 +95,9 @@ public:
         uint64_t exported = 0, exported_literals = 0, dropped = 0, duplicates = 0, imported = 0, external = 0;
     };
     Volume volume() const;
+    // One local thread's share (duplicates: its clauses another had published first; external
+    // stays 0).
+    Volume threadVolume(int thread) const;
     int lbdLimit(int thread) const { return local_[thread].lbd_limit; }
 
 private:
@@ -96,9 +111,14 @@ private:
         size_t pending_literals = 0;
         uint64_t last_seq = 0;
         uint64_t last_conflicts = 0;
+        uint64_t last_using = 0;
+        // The share of the conflicts between its last two visits that used an import, in
+        // 1/1024 (written by the thread, read by the others).
+        std::atomic<uint32_t> use_share{1024};
         int lbd_limit = kMinLbdLimit;
         // Written by the thread alone, read by volume() at any time.
         std::atomic<uint64_t> exported{0}, exported_literals{0}, dropped{0}, imported{0};
+        std::atomic<uint64_t> duplicates{0};  // written under mu_ by publish, for this producer
         std::vector<uint64_t> recent;  // hashes of the thread's recent exports (direct-mapped)
     };
 
@@ -110,6 +130,7 @@ private:
 
     const int threads_, vars_;
     std::atomic<int> receivers_;  // solvers a thread's exports reach, itself included
+    std::atomic<bool> outer_budget_{false};  // the outer exchange is on: the least budget
     const bool with_proof_;
     std::vector<Local> local_;
 

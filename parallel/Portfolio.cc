@@ -83,7 +83,7 @@ bool Portfolio::importHook(void* data)
     s.setImportDue(s.conflicts + kImportInterval);
     w->conflicts.store(s.conflicts, std::memory_order_relaxed);
     w->incoming.clear();
-    p.exchange_->exchange(w->local, s.conflicts, w->incoming);
+    p.exchange_->exchange(w->local, s.conflicts, w->incoming, (int64_t)s.conflicts_using_imports);
     if (w->incoming.empty()) return true;
     uint64_t before = w->imported;
     bool ok = importClauses(s, w->incoming, p.shared_proof_.get(), w->scratch, w->imported);

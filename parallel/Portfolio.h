@@ -94,6 +94,8 @@ public:
     int winnerLocal() const { return winner_; }  // -1 when nobody answered
     int winnerGlobal() const { return winner_ < 0 ? -1 : first_index_ + winner_; }
     Solver& solver(int local) { return *solvers_[local]; }
+    bool hasSolver(int local) const { return local < (int)solvers_.size() && solvers_[local] != nullptr; }
+    int globalIndex(int local) const { return first_index_ + local; }
     ClauseExchange& exchange() { return *exchange_; }
 
     struct Worker;

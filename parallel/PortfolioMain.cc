@@ -102,9 +102,29 @@ public:
         printf("c portfolio: clauses exported %llu (%llu literals), imported %llu (duplicates %llu, dropped %llu)\n",
                (unsigned long long)v.exported, (unsigned long long)v.exported_literals, (unsigned long long)v.imported,
                (unsigned long long)v.duplicates, (unsigned long long)v.dropped);
-        uint64_t all = 0;
-        for (int i = 0; i < p.started(); i++) all += p.solver(i).conflicts;
+        uint64_t all = 0, uses = 0, used = 0, using_conflicts = 0;
+        for (int i = 0; i < p.started(); i++) {
+            if (!p.hasSolver(i)) continue;
+            const Solver& s = p.solver(i);
+            all += s.conflicts;
+            uses += s.imported_uses;
+            used += s.imported_clauses_used;
+            using_conflicts += s.conflicts_using_imports;
+        }
         printf("c portfolio: conflicts in all threads %llu\n", (unsigned long long)all);
+        // How much the imports took part in the search, in all and by thread.
+        printf("c portfolio: imported clauses in conflict analysis %llu times (%llu clauses), in %llu of the conflicts\n",
+               (unsigned long long)uses, (unsigned long long)used, (unsigned long long)using_conflicts);
+        for (int i = 0; i < p.started(); i++) {
+            if (!p.hasSolver(i)) continue;
+            const Solver& s = p.solver(i);
+            ClauseExchange::Volume t = p.exchange().threadVolume(i);
+            printf("c portfolio: thread %d (%s): conflicts %llu, exported %llu (duplicates %llu), imported %llu, "
+                   "in analysis %llu times (%llu clauses, %llu conflicts)\n",
+                   i, configurationName(p.globalIndex(i)), (unsigned long long)s.conflicts, (unsigned long long)t.exported,
+                   (unsigned long long)t.duplicates, (unsigned long long)t.imported, (unsigned long long)s.imported_uses,
+                   (unsigned long long)s.imported_clauses_used, (unsigned long long)s.conflicts_using_imports);
+        }
     }
 
     const vec<lbool>& model() override { return portfolio_->winner().model; }

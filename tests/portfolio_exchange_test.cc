@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "core/SolverOptions.h"
 #include "parallel/ClauseExchange.h"
 #include "parallel/Configurations.h"
 #include "parallel/Portfolio.h"
@@ -122,10 +123,49 @@ TEST(ClauseExchange, ExportBudgetCountsTheSolversOfEveryProcess)
         std::vector<int32_t> in;
         x.exchange(0, 100000, in);  // nothing exported: the limit rises above the least
         const int raised = x.lbdLimit(0);
-        // 300 literals over 700 conflicts: within the budget of two threads, over that of eight.
+        // 300 literals where two threads' budget is 600: within it (above a quarter), and far over
+        // that of eight solvers (600 / 7).
+        const uint64_t conflicts = (uint64_t)(600 / x.literalsPerConflict(0));
         for (int i = 1; i <= 75; i++) put(x, 0, {i, i + 100, i + 200, i + 300}, 2);
-        x.exchange(0, 100700, in);
+        x.exchange(0, 100000 + conflicts, in);
         EXPECT_EQ(x.lbdLimit(0), solvers == 8 ? raised - 1 : raised) << solvers << " solvers";
+    }
+}
+
+// The budget follows how much the other threads' conflicts use their imports: the least when
+// none does, the most when all do (and before any report), and the export limit follows it;
+// with the outer exchange it is the least.
+TEST(ClauseExchange, ExportBudgetFollowsTheUseOfImports)
+{
+    const double least = ClauseExchange::kLeastLiteralsPerConflict, most = ClauseExchange::kLiteralsPerConflict;
+    ASSERT_LT(least, most);
+    ClauseExchange x(3, 1000, false);
+    std::vector<int32_t> in;
+    EXPECT_EQ(x.literalsPerConflict(0), most);
+    x.exchange(1, 1000, in, 0);     // none of 1000 conflicts used an import
+    x.exchange(2, 1000, in, 1000);  // all did
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(0), (least + most) / 2);
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(1), most) << "a thread's own use does not count";
+    x.exchange(0, 500, in, 0);
+    x.exchange(2, 3000, in, 1000);  // none of the next 2000
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(1), least);
+    x.exchange(1, 2000, in, 1000);  // all of the next 1000
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(2), (least + most) / 2);
+    // Between processes the use elsewhere is not known: the least.
+    x.enableOuterExchange(6);
+    EXPECT_DOUBLE_EQ(x.literalsPerConflict(2), least);
+
+    // A volume within the largest budget but over the least: the limit falls only at the least.
+    for (double use : {0.0, 1.0}) {
+        ClauseExchange y(2, 1000, false);
+        y.exchange(0, 100000, in);  // nothing exported: the limit rises above the least
+        y.exchange(1, 100000, in, use > 0 ? 100000 : 0);
+        const int raised = y.lbdLimit(0);
+        const uint64_t conflicts = 100;  // budget: 100 * least .. 100 * most literals
+        const int literals = (int)(conflicts * (least + most) / 2) / 4 * 4;
+        for (int i = 1; i <= literals / 4; i++) put(y, 0, {i, i + 100, i + 200, i + 300}, 2);
+        y.exchange(0, 100000 + conflicts, in);
+        EXPECT_EQ(y.lbdLimit(0), use > 0 ? raised : raised - 1) << "use " << use;
     }
 }
 
@@ -213,6 +253,25 @@ TEST(Configurations, IndexZeroIsTheCommandLineAndOthersDiffer)
     for (int i = 0; i < 3 * configurationCount(); i++) names.push_back(configurationName(i));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "two configurations share a name";
+}
+
+// With -extended, no configuration turns an extended setting off or changes it: every thread
+// keeps the extended engine and differs by its own settings and seed.
+TEST(Configurations, ExtendedSettingsSurviveEveryConfiguration)
+{
+    int count = 0;
+    const OptionSetting* extended = extendedSettings(count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < 3 * configurationCount(); i++) {
+        Solver s;
+        ASSERT_TRUE(s.setOption("extended", 1));
+        applyConfiguration(s, i);
+        for (int k = 0; k < count; k++) {
+            double v = 0;
+            ASSERT_TRUE(s.getOption(optionName(extended[k].option), v)) << optionName(extended[k].option);
+            EXPECT_EQ(v, extended[k].value) << configurationName(i) << ": -" << optionName(extended[k].option);
+        }
+    }
 }
 
 namespace {

@@ -119,6 +119,50 @@ TEST(PortfolioProgram, MoreThreadsThanCoresRunAndSaySo)
     }
 }
 
+// The lines on each thread add up to the portfolio's totals, and the imported clauses take part
+// in the conflict analyses of a search long enough to share (10 pigeons, 9 holes).
+TEST(PortfolioProgram, ThreadLinesAddUpToTheTotals)
+{
+    TempDir dir;
+    writeFile(dir.file("php.cnf"), toDimacs(testcnf::pigeonhole(10, 9)));
+    RunResult r = runProgram({BRIVANE_EXE, "-threads=4", dir.file("php.cnf"), dir.file("res")});
+    expectAnswer(r, dir.file("php.cnf"), dir.file("res"), false, "php 10/9");
+    std::smatch m;
+    auto number = [&](int i) { return std::stoull(m[i].str()); };
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\nc portfolio: clauses exported ([0-9]+) \\([0-9]+ literals\\), imported ([0-9]+) "
+                                                       "\\(duplicates ([0-9]+), dropped [0-9]+\\)\n"
+                                                       "c portfolio: conflicts in all threads ([0-9]+)\n"
+                                                       "c portfolio: imported clauses in conflict analysis ([0-9]+) times "
+                                                       "\\(([0-9]+) clauses\\), in ([0-9]+) of the conflicts\n")))
+        << r.out;
+    const uint64_t exported = number(1), imported = number(2), duplicates = number(3), conflicts = number(4),
+                   uses = number(5), used = number(6), using_conflicts = number(7);
+    uint64_t sum[7] = {};
+    std::regex thread_line("c portfolio: thread ([0-9]+) \\([^)]+\\): conflicts ([0-9]+), exported ([0-9]+) \\(duplicates ([0-9]+)\\), "
+                           "imported ([0-9]+), in analysis ([0-9]+) times \\(([0-9]+) clauses, ([0-9]+) conflicts\\)\n");
+    int lines = 0;
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), thread_line), end; it != end; ++it, ++lines) {
+        m = *it;
+        EXPECT_EQ(number(1), (uint64_t)lines);
+        for (int i = 0; i < 7; i++) sum[i] += number(i + 2);
+        // A clause is counted once however often it is used, and never beyond those imported.
+        EXPECT_LE(number(7), number(5)) << m[0];
+        EXPECT_LE(number(7), number(6)) << m[0];
+        EXPECT_LE(number(8), number(2)) << m[0];
+        EXPECT_LE(number(8), number(6)) << m[0];
+    }
+    EXPECT_EQ(lines, 4) << r.out;
+    EXPECT_EQ(sum[0], conflicts);
+    EXPECT_EQ(sum[1], exported);
+    EXPECT_EQ(sum[2], duplicates);
+    EXPECT_EQ(sum[3], imported);
+    EXPECT_EQ(sum[4], uses);
+    EXPECT_EQ(sum[5], used);
+    EXPECT_EQ(sum[6], using_conflicts);
+    EXPECT_GT(imported, 0u) << r.out;
+    EXPECT_GT(used, 0u) << r.out;
+}
+
 // Small formulas against brute force; most are decided before any restart, so sharing rarely
 // takes part: the next test covers it.
 TEST(PortfolioProgram, SmallRandomFormulasAgreeWithBruteForce)
@@ -205,6 +249,9 @@ const std::string kStatsThenUnknown =
     "c portfolio: no thread of 8 answered\n"
     "c portfolio: clauses exported [0-9]+ \\([0-9]+ literals\\), imported [0-9]+ \\(duplicates [0-9]+, dropped [0-9]+\\)\n"
     "c portfolio: conflicts in all threads [0-9]+\n"
+    "c portfolio: imported clauses in conflict analysis [0-9]+ times \\([0-9]+ clauses\\), in [0-9]+ of the conflicts\n"
+    "(c portfolio: thread [0-9]+ \\([^)]+\\): conflicts [0-9]+, exported [0-9]+ \\(duplicates [0-9]+\\), imported [0-9]+, "
+    "in analysis [0-9]+ times \\([0-9]+ clauses, [0-9]+ conflicts\\)\n){8}"
     "\ns UNKNOWN\n$";
 
 }  // namespace
