@@ -125,13 +125,8 @@ CRef Solver::propagateWatches()
         WatchList ws = watches[p];
         Watcher *i, *j, *end;
         for (i = j = ws.data(), end = i + ws.size();;) {
-            // Watchers whose blocker is true are kept without reading their clause; until a
-            // watcher has left the list they are kept in place, without a copy.
-            if (i == j) {
-                while (i != end && litValue(vals, i->blocker) == 0) i++;
-                j = i;
-            } else
-                while (i != end && litValue(vals, i->blocker) == 0) *j++ = *i++;
+            // Watchers whose blocker is true are kept without reading their clause.
+            while (i != end && litValue(vals, i->blocker) == 0) *j++ = *i++;
             if (i == end) break;
             // This clause is read now; the one two watchers ahead starts loading meanwhile.
             // Near the list's end the current clause is named instead, which costs no branch.
