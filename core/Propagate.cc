@@ -217,7 +217,8 @@ CRef Solver::propagateWatches()
             if (i == end) break;
             // This clause is read now; the one two watchers ahead starts loading meanwhile.
             // Near the list's end the current clause is named instead, which costs no branch.
-            __builtin_prefetch(arena + (end - i > 2 ? i + 2 : i)->cref);
+            const Watcher* const ahead = i + 2;
+            __builtin_prefetch(arena + (ahead < end ? ahead : i)->cref);
 
             // Make sure the false literal is data[1]:
             CRef cr = i->cref;
@@ -344,32 +345,47 @@ void Solver::cancelTrail(int bLevel, int lim, int save_from)
     add_tmp.clear();
     Heap<VarOrderLt>& order_heap = activeHeap();
     const Lit* tr = trail;
+    // No per-variable array moves here, so their bases are read once: the byte stores below
+    // (values, phases) could otherwise alias every vector's fields and force reloads.
+    const VarData* const vd = vardata;
+    lbool* const vals = assigns;
+    char* const pol = polarity;
+    const char* const dec = decision;
+    uint32_t* const pick = vsids ? nullptr : (uint32_t*)picked;
+    const uint32_t* const confl = vsids ? nullptr : (uint32_t*)conflicted;
+    const uint32_t* const almost = vsids ? nullptr : (uint32_t*)almost_conflicted;
+    uint32_t* const canc = vsids ? nullptr : (uint32_t*)canceled;
+    double* const act = vsids ? nullptr : (double*)activity_CHB;
+    const uint32_t now = (uint32_t)conflicts;
+    const double step = step_size;
     for (int c = trail.size() - 1; c >= lim; c--) {
         Lit l = tr[c];
         Var x = var(l);
 
-        if (level(x) <= bLevel) {
+        if (vd[x].level <= bLevel) {
             add_tmp.push(l);
         } else {
             if (!vsids) {
-                uint32_t age = (uint32_t)conflicts - picked[x];
+                uint32_t age = now - pick[x];
                 if (age > 0) {
-                    double adjusted_reward = ((double)(conflicted[x] + almost_conflicted[x])) / ((double)age);
-                    double old_activity = activity_CHB[x];
-                    activity_CHB[x] = step_size * adjusted_reward + ((1 - step_size) * old_activity);
+                    double adjusted_reward = ((double)(confl[x] + almost[x])) / ((double)age);
+                    double old_activity = act[x];
+                    double new_activity = step * adjusted_reward + ((1 - step) * old_activity);
+                    act[x] = new_activity;
                     if (order_heap_CHB.inHeap(x)) {
-                        if (activity_CHB[x] > old_activity)
+                        if (new_activity > old_activity)
                             order_heap_CHB.decrease(x);
                         else
                             order_heap_CHB.increase(x);
                     }
                 }
-                canceled[x] = (uint32_t)conflicts;
+                canc[x] = now;
             }
 
-            setUndef(x);
-            if (c >= save_from) polarity[x] = sign(l);
-            if (!order_heap.inHeap(x) && decision[x]) order_heap.insert(x);
+            vals[2 * x] = l_Undef;
+            vals[2 * x + 1] = l_Undef;
+            if (c >= save_from) pol[x] = sign(l);
+            if (!order_heap.inHeap(x) && dec[x]) order_heap.insert(x);
         }
     }
 }
