@@ -190,10 +190,33 @@ Solver& Portfolio::first()
     return *solvers_[0];
 }
 
+bool Portfolio::willShare() const { return share_formula_ && writer_ == nullptr && threads_ > 1; }
+
+// Shares the formula (once) and, for the memory estimate, loads solver 1 now.
+void Portfolio::prepareSharing()
+{
+    if (share_tried_ || !willShare()) return;
+    share_tried_ = true;
+    if (!shareFormula()) {
+        share_failed_ = true;
+        return;
+    }
+    uint64_t before = addressSpace();
+    solvers_.resize(2);
+    solvers_[1].reset(new Solver);
+    configure(*solvers_[1], 1);
+    load(*solvers_[1], 1);
+    uint64_t after = addressSpace();
+    sharer_bytes_ = after > before ? after - before : 1;
+    loaded();
+}
+
 uint64_t Portfolio::bytesPerSolver()
 {
     first();
-    return 2 * solver_bytes_ + threadStack() + ((uint64_t)4 << 20);
+    prepareSharing();
+    const uint64_t grown = sharer_bytes_ > 0 ? sharer_bytes_ : solver_bytes_;
+    return 2 * grown + threadStack() + ((uint64_t)4 << 20);
 }
 
 int Portfolio::fitThreads(uint64_t limit)
@@ -215,6 +238,11 @@ int Portfolio::fitThreads(uint64_t limit)
         fit = more >= (uint64_t)threads_ ? threads_ : 1 + (int)more;
     }
     if (fit < threads_) threads_ = fit;
+    // Solver 1 may already be loaded; once all that start are, the clauses can go.
+    if (loaded_.load() >= threads_) {
+        std::vector<int32_t>().swap(owned_);
+        std::vector<int32_t>().swap(simplified_clauses_);
+    }
     return threads_;
 }
 
@@ -273,7 +301,7 @@ void Portfolio::run(int local)
 {
     Worker& w = *workers_[local];
     try {
-        if (local > 0) {
+        if (local > 0 && !solvers_[local]) {  // solver 1 may be loaded already (bytesPerSolver)
             Solver* s = new Solver;
             solvers_[local].reset(s);
             configure(*s, local);
@@ -324,7 +352,11 @@ void Portfolio::finish(int local, lbool result, bool oom)
 lbool Portfolio::solve()
 {
     first();
-    if (share_formula_ && writer_ == nullptr && threads_ > 1 && !shareFormula()) threads_ = 1;
+    if (willShare() && !share_tried_) {
+        share_tried_ = true;
+        share_failed_ = !shareFormula();
+    }
+    if (share_failed_) threads_ = 1;
     solvers_.resize(threads_);
     while ((int)views_.size() < threads_ && writer_ != nullptr) views_.emplace_back(new ProofView(*shared_proof_));
     if (shared_proof_ != nullptr) shared_proof_->setHolders(threads_);

@@ -75,8 +75,10 @@ public:
 
     // Solver 0, created and loaded (and its size measured) on the first call.
     Solver& first();
-    // The address space one more solver is estimated to take: solver 0's growth while it was
-    // created and loaded, twice (for its learnt clauses), and a thread's stack.
+    // The address space one more solver is estimated to take: twice the growth while a solver
+    // was created and loaded (for its learnt clauses), and a thread's stack. When the threads
+    // will share the formula, that is solver 1's growth: the formula is shared and solver 1
+    // loaded at once, here, for the measure (it holds only what is not shared); else solver 0's.
     uint64_t bytesPerSolver();
     // Lowers the thread count so that the estimate fits within limit bytes of address space
     // (the process as it stands included); at least 1. Returns the new count.
@@ -112,6 +114,8 @@ private:
 
     void loaded();
     bool shareFormula();
+    bool willShare() const;
+    void prepareSharing();
 
     const int vars_;
     std::vector<int32_t> owned_;
@@ -135,6 +139,8 @@ private:
     std::unique_ptr<ClauseExchange> exchange_;
     std::unique_ptr<std::atomic<Solver*>[]> live_;  // what interrupt() reaches
     uint64_t solver_bytes_ = 0;
+    uint64_t sharer_bytes_ = 0;  // solver 1's growth when it was loaded early (0: it was not)
+    bool share_tried_ = false, share_failed_ = false;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> switch_{false};

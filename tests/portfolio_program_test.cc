@@ -310,6 +310,40 @@ TEST(PortfolioProgram, MemoryLimitStartsOnlyTheThreadsThatFit)
     EXPECT_NE(r.out.find("of " + std::to_string(fit) + " answered"), std::string::npos) << r.out;
 }
 
+// The estimate of a further thread counts what it holds itself: on a formula of binary
+// clauses, which the threads share, it is far below that of a run with a proof (where every
+// thread loads the whole formula), so many more threads start under the same limit.
+TEST(PortfolioProgram, MemoryEstimateCountsWhatTheThreadsShare)
+{
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit allows";
+    TempDir dir;
+    Rng rng(5);
+    const int n = 3000, m = 1500000;
+    std::string s = "p cnf " + std::to_string(n) + " " + std::to_string(m) + "\n";
+    for (int i = 0; i < m; i++) {
+        int a = 1 + (int)(rng.next() % n), b = 1 + (int)(rng.next() % n);
+        if (a == b) b = a % n + 1;
+        s += std::to_string(a) + " " + std::to_string(b) + " 0\n";  // all true satisfies it
+    }
+    writeFile(dir.file("bin.cnf"), s);
+    auto estimate = [&](const std::vector<std::string>& extra, int& fit) {
+        std::vector<std::string> cmd = {BRIVANE_EXE, "-threads=64", "-mem-lim=700"};
+        cmd.insert(cmd.end(), extra.begin(), extra.end());
+        cmd.insert(cmd.end(), {dir.file("bin.cnf"), dir.file("res")});
+        RunResult r = runProgram(cmd);
+        expectAnswer(r, dir.file("bin.cnf"), dir.file("res"), true, "binary");
+        std::smatch mt;
+        if (!std::regex_search(r.out, mt, std::regex("\nc Memory limit: ([0-9]+) of 64 threads fit \\(about ([0-9]+) MB each\\)")))
+            return (ADD_FAILURE() << r.out), 0.0;
+        fit = std::stoi(mt[1].str());
+        return std::stod(mt[2].str());
+    };
+    int fit_shared = 0, fit_proof = 0;
+    double shared = estimate({}, fit_shared), alone = estimate({"-proof=" + dir.file("proof")}, fit_proof);
+    EXPECT_LT(2 * shared, alone);
+    EXPECT_GT(fit_shared, fit_proof);
+}
+
 // Too little memory wherever it runs out (reading, loading, a thread's search): the designed
 // out-of-memory answer, never a crash.
 TEST(PortfolioProgram, TinyMemoryLimitAnswersUnknown)
