@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mpi_command.h"
 #include "support/process.h"
 #include "support/random_cnf.h"
 #include "support/transcript.h"
@@ -43,18 +44,9 @@ std::vector<Flavour> flavours()
 
 std::vector<std::string> command(Flavour f, const std::vector<std::string>& args)
 {
-    std::vector<std::string> cmd;
-    if (f == Mpi) {
-        // mpirun refuses to start as root (CI runs as root) unless told twice.
-        setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
-        setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
-        cmd = {MPIEXEC, "--oversubscribe", "-np", "2", "--mca", "btl", "tcp,self"};
-        if (kSanitized) cmd.insert(cmd.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
-        cmd.push_back(BRIVANE_MPI_EXE);
-    } else {
-        cmd.push_back(BRIVANE_EXE);
-        if (f == Threads) cmd.push_back("-threads=2");
-    }
+    if (f == Mpi) return mpiLaunch(MPIEXEC, BRIVANE_MPI_EXE, 2, args);
+    std::vector<std::string> cmd = {BRIVANE_EXE};
+    if (f == Threads) cmd.push_back("-threads=2");
     cmd.insert(cmd.end(), args.begin(), args.end());
     return cmd;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mpi_command.h"
 #include "support/process.h"
 
 #ifndef BRIVANE_MPI_EXE
@@ -118,14 +119,7 @@ TEST(ManualPages, BrivaneListsEveryHelpOption)
 TEST(ManualPages, BrivaneMpiListsEveryHelpOption)
 {
     if (std::string(BRIVANE_MPI_EXE).empty() || std::string(MPIEXEC).empty()) GTEST_SKIP() << "brivane-mpi is not built";
-    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
-    std::vector<std::string> cmd = {MPIEXEC, "--oversubscribe", "-np", "1", "--mca", "btl", "tcp,self"};
-    // Open MPI's own allocations are never freed at exit: the sanitizer build leaves leaks out.
-    if (kSanitized) cmd.insert(cmd.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
-    cmd.push_back(BRIVANE_MPI_EXE);
-    cmd.push_back("--help");
-    const RunResult r = runProgram(cmd);
+    const RunResult r = runProgram(mpiLaunch(MPIEXEC, BRIVANE_MPI_EXE, 1, {"--help"}));
     ASSERT_EQ(r.status, 0) << r.err;
     checkManual(r.err, "brivane-mpi.1");
     checkReadme(r.err);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "support/cnf_check.h"
+#include "support/mpi_command.h"
 #include "support/proof_check.h"
 #include "support/random_cnf.h"
 #include "support/process.h"
@@ -61,18 +62,7 @@ bool mpiBuilt() { return std::string(BRIVANE_MPI_EXE) != ""; }
 std::vector<std::string> mpiCommand(int processes, const std::vector<std::string>& args,
                                     const std::vector<std::string>& launcher_args = {})
 {
-    // mpirun refuses to start as root (CI runs as root) unless told twice; only this test
-    // process and the jobs it starts are told.
-    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
-    std::vector<std::string> cmd = {MPIEXEC, "--oversubscribe", "-np", std::to_string(processes), "--mca", "btl", "tcp,self"};
-    // The MPI libraries keep memory until the process ends (in plugins unloaded by then, which
-    // no suppression can name): the sanitizer build checks everything but leaks here.
-    if (kSanitized) cmd.insert(cmd.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0"});
-    cmd.insert(cmd.end(), launcher_args.begin(), launcher_args.end());
-    cmd.push_back(BRIVANE_MPI_EXE);
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    return cmd;
+    return mpiLaunch(MPIEXEC, BRIVANE_MPI_EXE, processes, args, launcher_args);
 }
 
 // Pigeonhole formula: `holes`+1 pigeons into `holes` holes, unsatisfiable and beyond what a
