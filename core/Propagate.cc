@@ -382,8 +382,7 @@ void Solver::cancelTrail(int bLevel, int lim, int save_from)
                 canc[x] = now;
             }
 
-            vals[2 * x] = l_Undef;
-            vals[2 * x + 1] = l_Undef;
+            setUndef(vals, x);
             if (c >= save_from) pol[x] = sign(l);
             if (!order_heap.inHeap(x) && dec[x]) order_heap.insert(x);
         }

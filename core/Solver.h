@@ -317,11 +317,13 @@ public:
         assigns[toInt(p)] = l_True;
         assigns[toInt(p) ^ 1] = l_False;
     }
-    void setUndef(Var x)
+    // On a base read once (a loop whose byte stores would otherwise make it reload the base).
+    static void setUndef(lbool* vals, Var x)
     {
-        assigns[2 * x] = l_Undef;
-        assigns[2 * x + 1] = l_Undef;
+        vals[2 * x] = l_Undef;
+        vals[2 * x + 1] = l_Undef;
     }
+    void setUndef(Var x) { setUndef((lbool*)assigns, x); }
     vec<char> polarity;
     vec<char> decision;
     vec<Lit> trail;
