@@ -459,10 +459,11 @@ TEST(SolverAnalyze, ShrinkingReplacesALevelByItsBlockUip)
             if (shrink && k.shrunk_literals > 0) {
                 // The block UIP counts as a literal of the clause for the heuristic.
                 const Var u = var(L(want[1])) == var(L(-8)) ? var(L(want[2])) : var(L(want[1]));
-                if (k.chb)
+                if (k.chb) {
                     EXPECT_EQ(S.conflicted[u], 1u) << name;
-                else
+                } else {
                     EXPECT_GT(S.activity_VSIDS[u], 0.0) << name;
+                }
             }
             expectCleanMarks(S, name.c_str());
         }
@@ -505,7 +506,9 @@ TEST(SolverAnalyze, ReasonSideBumpingBumpsTheReasonsOfTheLearntLiterals)
         EXPECT_DOUBLE_EQ(S.activity_distance[6], k.act7 > 0 ? dist_inc : 0) << k.name;
         EXPECT_DOUBLE_EQ(S.activity_distance[7], k.act8 > 0 ? dist_inc : 0) << k.name;
         // The clause's and the analysis' variables keep their own bumps.
-        if (k.vsids) EXPECT_DOUBLE_EQ(S.activity_VSIDS[0], 1.5) << k.name;
+        if (k.vsids) {
+            EXPECT_DOUBLE_EQ(S.activity_VSIDS[0], 1.5) << k.name;
+        }
         expectCleanMarks(S, k.name);
     }
 }
