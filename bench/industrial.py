@@ -11,7 +11,9 @@ are read from the statistics the solver prints ("c conflicts : N" or "c conflict
 time is the child's user + system time from the operating system. A run past the limit gets
 SIGINT, then SIGKILL 5 s later, and counts as unsolved: PAR-2 counts it as twice the limit. The
 family is the file name up to its first '-'. Answers that contradict each other are flagged
-and make the exit status 1. Standard library only.
+and make the exit status 1. --lits adds a column of learnt literals per conflict (the
+solver's "c conflict literals" over its conflicts: the mean length of the learnt clauses).
+Standard library only.
 """
 
 import argparse
@@ -25,7 +27,8 @@ import sys
 import time
 
 ANSWER = re.compile(r"^s \{?(SATISFIABLE|UNSATISFIABLE)\}?\s*$", re.M)
-COUNT = {name: re.compile(r"^c %s\s*:\s*\{?\s*(\d+)" % name, re.M) for name in ("conflicts", "propagations")}
+COUNT = {name: re.compile(r"^c %s\s*:\s*\{?\s*(\d+)" % name, re.M)
+         for name in ("conflicts", "propagations", "conflict literals")}
 
 
 def run(cmd, path, timeout):
@@ -57,6 +60,7 @@ def main():
     ap.add_argument("--config", action="append", required=True, help="NAME=COMMAND")
     ap.add_argument("--timeout", type=float, default=100)
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--lits", action="store_true", help="a column of learnt literals per conflict")
     ap.add_argument("folder")
     args = ap.parse_args()
     configs = [c.split("=", 1) for c in args.config]
@@ -66,8 +70,10 @@ def main():
         futures = {t: pool.submit(run, t[2], os.path.join(args.folder, t[0]), args.timeout) for t in tasks}
         results = {(f, name): futures[(f, name, cmd)].result() for f, name, cmd in tasks}
     bad = False
-    print("%-28s" % "formula" + "".join("%34s" % n for n, _ in configs))
-    print("%-28s" % "" + "".join("%34s" % "answer   s   confl/s  props/confl" for _ in configs))
+    width = 42 if args.lits else 34
+    print("%-28s" % "formula" + "".join("%*s" % (width, n) for n, _ in configs))
+    head = "answer   s   confl/s  props/confl" + (" lits/cf" if args.lits else "")
+    print("%-28s" % "" + "".join("%*s" % (width, head) for _ in configs))
     fams = {}
     for f in names:
         row = "%-28s" % f[:-4]
@@ -79,6 +85,9 @@ def main():
             rate = "%9.0f" % (c["conflicts"] / secs) if c["conflicts"] and secs > 0 else "%9s" % "-"
             ppc = "%10.0f" % (c["propagations"] / c["conflicts"]) if c["conflicts"] and c["propagations"] else "%10s" % "-"
             row += "%8s %8.2f %s %s" % ((answer or "-")[:5], secs, rate, ppc)
+            if args.lits:
+                lits = c["conflict literals"]
+                row += "%8.1f" % (lits / c["conflicts"]) if c["conflicts"] and lits is not None else "%8s" % "-"
             fam = fams.setdefault(f.split("-")[0], {}).setdefault(name, [0, 0.0])
             fam[0] += 1 if answer else 0
             fam[1] += secs if answer else 2 * args.timeout

@@ -126,6 +126,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
     max_literals += out_learnt.size();
     out_learnt.shrink(i - j);
+    if (shrink && out_learnt.size() > 2) shrinkLearnt(out_learnt);
     tot_literals += out_learnt.size();
 
     out_lbd = computeLBD2(out_learnt, max);
@@ -152,6 +153,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
             Var v = var(add_tmp[k]);
             if (level(v) >= out_btlevel - 1) varBumpActivity(v, 1);
         }
+        if (bump_reasons) bumpReasonSide(out_learnt);
         add_tmp.clear();
     } else {
         // Count, once per conflict, the variables of the reasons of the learnt literals that the
@@ -179,6 +181,136 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
     const Lit* const tc = analyze_toclear;
     for (int k = 0; k < analyze_toclear.size(); k++) marks[var(tc[k])] = 0;  // ('seen[]' is now cleared)
+}
+
+namespace {
+struct LevelLt {
+    const Solver::VarData* vd;
+    bool operator()(Lit a, Lit b) const { return vd[var(a)].level < vd[var(b)].level; }
+};
+}  // namespace
+
+// Shrinking: the literals of out_learnt[1..] that share a level, two or more of them, are
+// replaced by the level's block UIP, a literal of that level through which every path of the
+// level's implication graph from them passes, provided the reasons on those paths hold besides
+// literals of that level only literals of level 0, literals marked in 'seen' (those of the
+// clause and those minimisation found implied by them) or literals that minimisation shows
+// implied now. Each level keeps one literal, so the backjump level and the LBD stay; the clause
+// stays implied by the resolutions of the trail, which is what the LRAT hints of proofLearnt
+// walk. Levels are taken from the lowest up, so that a block UIP marked in 'seen' is allowed
+// on the paths of the higher levels.
+void Solver::shrinkLearnt(vec<Lit>& out_learnt)
+{
+    const int n = out_learnt.size();
+    shrink_lits.clear();
+    for (int i = 1; i < n; i++) shrink_lits.push(out_learnt[i]);
+    sort(shrink_lits, LevelLt{vardata});
+
+    uint32_t abstract_levels = 0;
+    if (ccmin_mode == 2)
+        for (int i = 0; i < shrink_lits.size(); i++) abstract_levels |= abstractLevel(var(shrink_lits[i]));
+
+    int j = 1;
+    for (int i = 0; i < shrink_lits.size();) {
+        const int lv = level(var(shrink_lits[i]));
+        int e = i + 1;
+        while (e < shrink_lits.size() && level(var(shrink_lits[e])) == lv) e++;
+        Lit uip = lit_Undef;
+        if (e - i >= 2 && shrinkLevel(&shrink_lits[i], e - i, lv, abstract_levels, uip)) {
+            out_learnt[j++] = ~uip;
+            shrunk_levels++;
+            shrunk_literals += (uint64_t)(e - i - 1);
+            const Var u = var(uip);
+            if (!seen[u]) {
+                seen[u] = 1;
+                analyze_toclear.push(~uip);
+                if (VSIDS) {
+                    varBumpActivity(u, .5);
+                    add_tmp.push(~uip);
+                } else
+                    conflicted[u]++;
+            }
+        } else
+            for (int k = i; k < e; k++) out_learnt[j++] = shrink_lits[k];
+        i = e;
+    }
+    out_learnt.shrink(n - j);
+}
+
+// Walks the trail of one level backwards from the end of its segment, resolving the reasons of
+// the level's literals met so far (stamped in seen2), until one stamped literal is left: that
+// literal is the level's block UIP. Fails on a reason that leaves the allowed set, and on a
+// literal of the level that lies outside its segment (chronological backtracking leaves some
+// above it): such a literal stays stamped and the count never falls to one.
+bool Solver::shrinkLevel(const Lit* lits, int n, int lv, uint32_t abstract_levels, Lit& uip)
+{
+    nextStamp();
+    const uint32_t stamp = counter;
+    uint32_t* const stamps = seen2;
+    for (int k = 0; k < n; k++) stamps[var(lits[k])] = stamp;
+    int open = n;
+    const int lo = trail_lim[lv - 1];
+    for (int pos = trail_lim[lv] - 1; pos >= lo; pos--) {
+        const Lit t = trail[pos];
+        const Var x = var(t);
+        if (stamps[x] != stamp || level(x) != lv) continue;
+        if (open == 1) {
+            uip = t;
+            return true;
+        }
+        open--;
+        const CRef r = reason(x);
+        if (r == CRef_Undef) return false;
+        const Clause& c = ca[r];
+        for (int k = 0; k < c.size(); k++) {
+            const Var y = var(c[k]);
+            if (y == x) continue;
+            const int ly = level(y);
+            if (ly == 0) continue;
+            if (ly == lv) {
+                if (stamps[y] != stamp) stamps[y] = stamp, open++;
+                continue;
+            }
+            if (seen[y]) continue;
+            if (ccmin_mode == 2 && reason(y) != CRef_Undef && (abstractLevelOf(ly) & abstract_levels) != 0 &&
+                litRedundant(c[k], abstract_levels)) {
+                seen[y] = 1;
+                analyze_toclear.push(c[k]);
+                continue;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+// Reason-side bumping in VSIDS mode: the variables of the reasons of the learnt literals that
+// neither the clause nor the analysis holds get a bump of their own, at most
+// bump_reasons_limit of them per conflict: half a VSIDS bump (what every analysed variable
+// gets) and, while the distance heuristic decides, the distance bump of one step (the
+// smallest a conflict gives). The CHB reward already counts these variables (almost_conflicted,
+// once per conflict, as participants), so CHB mode is left as it is.
+void Solver::bumpReasonSide(const vec<Lit>& out_learnt)
+{
+    char* const marks = seen;
+    for (int k = 0; k < add_tmp.size(); k++)
+        if (!marks[var(add_tmp[k])]) marks[var(add_tmp[k])] = 1, analyze_toclear.push(add_tmp[k]);
+    for (int k = 0; k < out_learnt.size(); k++) marks[var(out_learnt[k])] = 1;
+    int left = bump_reasons_limit;
+    for (int k = 0; k < out_learnt.size() && left > 0; k++) {
+        const CRef r = reason(var(out_learnt[k]));
+        if (r == CRef_Undef) continue;
+        const Clause& c = ca[r];
+        for (int m = 0; m < c.size() && left > 0; m++) {
+            const Var y = var(c[m]);
+            if (marks[y] || level(y) == 0) continue;
+            marks[y] = 1;
+            analyze_toclear.push(c[m]);
+            varBumpActivity(y, .5);
+            if (DISTANCE) distanceBump(y, var_iLevel_inc);
+            left--;
+        }
+    }
 }
 
 // Check if 'p' can be removed: it is implied by literals already marked in 'seen'.

@@ -103,6 +103,14 @@
     OPTION_INT(local_reduce_interval, "local-reduce-int", 15000, 1, INT32_MAX, "EXTENSIONS",                                 \
                "Conflicts between the halvings of the local learnt tier.", ANY_TIME)                                         \
                                                                                                                              \
+    /* Learnt clause shrinking and reason-side bumping (Analyze.cc). */                                                      \
+    OPTION_BOOL(shrink, "shrink", false, "EXTENSIONS",                                                                       \
+                "Replace the learnt literals of a level by the level's block UIP where one dominates them.", ANY_TIME)       \
+    OPTION_BOOL(bump_reasons, "bump-reasons", false, "EXTENSIONS",                                                           \
+                "In VSIDS mode also bump the variables of the reasons of the learnt literals.", ANY_TIME)                    \
+    OPTION_INT(bump_reasons_limit, "bump-reasons-limit", 50, 1, INT32_MAX, "EXTENSIONS",                                     \
+               "Most variables that reason-side bumping bumps after one conflict.", ANY_TIME)                                \
+                                                                                                                             \
     /* Progress rows during the search (Progress.cc). */                                                                     \
     OPTION_BOOL(progress, "progress", false, "EXTENSIONS",                                                                   \
                 "Print progress rows in the search table during the search, and a summary after it.", ANY_TIME)

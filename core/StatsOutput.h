@@ -14,12 +14,14 @@ namespace Ostrel {
 struct SearchCounts {
     uint64_t starts, conflicts, decisions, rnd_decisions, propagations, tot_literals, max_literals;
     uint64_t rephases, walks, walk_flips, walk_models;  // the phase extensions (0 when off)
+    uint64_t shrunk_levels, shrunk_literals;            // learnt clause shrinking (0 when off)
 };
 
 static inline SearchCounts searchCounts(const Solver& s)
 {
     return SearchCounts{s.starts,       s.conflicts,    s.decisions, s.rnd_decisions, s.propagations, s.tot_literals,
-                        s.max_literals, s.rephases,     s.walks,     s.walk_flips,    s.walk_models};
+                        s.max_literals, s.rephases,     s.walks,     s.walk_flips,    s.walk_models,
+                        s.shrunk_levels, s.shrunk_literals};
 }
 
 static inline void printSearchStats(const SearchCounts& s, double cpu_time)
@@ -36,6 +38,9 @@ static inline void printSearchStats(const SearchCounts& s, double cpu_time)
     if (s.rephases > 0)
         printf("c rephases              : %lu   (walks %lu, flips %lu, models found by walking %lu)\n",
                (unsigned long)s.rephases, (unsigned long)s.walks, (unsigned long)s.walk_flips, (unsigned long)s.walk_models);
+    if (s.shrunk_levels > 0)
+        printf("c shrunk literals       : %lu   (levels %lu)\n", (unsigned long)s.shrunk_literals,
+               (unsigned long)s.shrunk_levels);
     printf("c CPU time              : {%g} s\n", cpu_time);
 }
 

@@ -357,3 +357,158 @@ TEST(SolverAnalyze, LbdCountSurvivesTheStampWrap)
     for (int round = 0; round < 3; round++) EXPECT_EQ(S.computeLBD(c), 3) << "round " << round;
     EXPECT_EQ(S.counter, 3u);
 }
+
+//=================================================================================================
+// Shrinking (-shrink): the literals of one lower level replaced by the level's block UIP.
+//
+// The conflict level L has decision d = 4 with e by (5 -4 -2) and f by (6 -4 -3); the conflict
+// (-5 -6 [extra]) gives the first-UIP clause (-4 -2 -3 [extra]), and -2, -3 are not redundant
+// (their reasons lead to a literal outside the clause). The lower levels vary by case.
+
+struct ShrinkCase {
+    const char* name;
+    int graph;
+    bool chb;
+    std::vector<int> learnt;  // learnt[0], then the rest in any order
+    int btlevel;
+    uint64_t shrunk_literals;
+};
+
+void buildShrinkGraph(Solver& S, int graph)
+{
+    switch (graph) {
+    case 0:  // a@1 implies b and c: both paths meet at the decision a.
+        decide(S, 1);
+        imply(S, {2, -1});
+        imply(S, {3, -1});
+        decide(S, 4);
+        break;
+    case 1:  // a@1, g by (7 -1), b and c by g: the block UIP g is not the decision.
+        decide(S, 1);
+        imply(S, {7, -1});
+        imply(S, {2, -7});
+        imply(S, {3, -7});
+        decide(S, 4);
+        break;
+    case 2:  // h@1, a@2, b by (2 -1), c by (3 -1 -8): -8 is not in the clause, the level stays.
+    case 3:  // the same with -8 in the conflict, so in the clause: the level shrinks to -1.
+        decide(S, 8);
+        decide(S, 1);
+        imply(S, {2, -1});
+        imply(S, {3, -1, -8});
+        decide(S, 4);
+        break;
+    case 4:  // h@1, i by (9 -8), a@2, c by (3 -1 -9): -9 is implied by -8 of the clause.
+        decide(S, 8);
+        imply(S, {9, -8});
+        decide(S, 1);
+        imply(S, {2, -1});
+        imply(S, {3, -1, -9});
+        decide(S, 4);
+        break;
+    case 5:  // c of level 1 lies above the level-2 decision (as after a chronological
+             // backtrack), outside level 1's part of the trail: the level stays.
+        decide(S, 1);
+        imply(S, {2, -1});
+        decide(S, 4);
+        imply(S, {3, -1});
+        break;
+    }
+    imply(S, {5, -4, -2});
+    imply(S, {6, -4, -3});
+}
+
+TEST(SolverAnalyze, ShrinkingReplacesALevelByItsBlockUip)
+{
+    const ShrinkCase cases[] = {
+        {"meet at the decision", 0, false, {-4, -1}, 1, 1},
+        {"meet at the decision, CHB", 0, true, {-4, -1}, 1, 1},
+        {"meet at an implied literal", 1, false, {-4, -7}, 1, 1},
+        {"reason leaves the allowed set", 2, false, {-4, -2, -3}, 2, 0},
+        {"lower literal of the clause allowed", 3, false, {-4, -1, -8}, 2, 1},
+        {"lower literal implied by the clause allowed", 4, false, {-4, -1, -8}, 2, 1},
+        {"level literal outside its part of the trail", 5, false, {-4, -2, -3}, 1, 0},
+    };
+    for (const ShrinkCase& k : cases) {
+        for (bool shrink : {false, true}) {
+            const std::string name = std::string(k.name) + (shrink ? ", shrink" : ", off");
+            Solver S;
+            S.VSIDS = !k.chb;
+            S.shrink = shrink;
+            buildShrinkGraph(S, k.graph);
+            CRef confl = place(S, k.graph >= 3 && k.graph <= 4 ? std::vector<int>{-5, -6, -8} : std::vector<int>{-5, -6});
+            Result r = runAnalyze(S, confl);
+            std::vector<int> want = k.learnt;
+            if (!shrink) {
+                want = {-4, -2, -3};
+                if (k.graph >= 3 && k.graph <= 4) want.push_back(-8);
+            }
+            ASSERT_FALSE(r.learnt.empty()) << name;
+            EXPECT_EQ(r.learnt[0], want[0]) << name;
+            std::vector<int> rest(r.learnt.begin() + 1, r.learnt.end()), want_rest(want.begin() + 1, want.end());
+            std::sort(rest.begin(), rest.end());
+            std::sort(want_rest.begin(), want_rest.end());
+            EXPECT_EQ(rest, want_rest) << name;
+            // The backjump level and the LBD do not change, and position 1 holds the highest.
+            const int bt = k.graph == 2 || k.graph == 3 || k.graph == 4 ? 2 : 1;
+            EXPECT_EQ(r.btlevel, bt) << name;
+            EXPECT_EQ(S.level(var(L(r.learnt[1]))), bt) << name;
+            EXPECT_EQ(r.lbd, bt == 2 && k.graph != 2 ? 3 : 2) << name;
+            EXPECT_EQ(S.shrunk_literals, shrink ? k.shrunk_literals : 0u) << name;
+            EXPECT_EQ(S.tot_literals, (uint64_t)want.size()) << name;
+            if (shrink && k.shrunk_literals > 0) {
+                // The block UIP counts as a literal of the clause for the heuristic.
+                const Var u = var(L(want[1])) == var(L(-8)) ? var(L(want[2])) : var(L(want[1]));
+                if (k.chb) {
+                    EXPECT_EQ(S.conflicted[u], 1u) << name;
+                } else {
+                    EXPECT_GT(S.activity_VSIDS[u], 0.0) << name;
+                }
+            }
+            expectCleanMarks(S, name.c_str());
+        }
+    }
+}
+
+// Reason-side bumping: g@1 decision (7), h by (8 -7), a by (1 -7 -8); c@2 decision (3), d by
+// (4 -3 -1), e by (5 -3); conflict (-5 -4) learns (-3 -1). The reason of a holds 7 and 8, which
+// neither the clause nor the analysis met: each gets half a VSIDS bump and a distance bump, up
+// to the limit, in VSIDS mode only.
+TEST(SolverAnalyze, ReasonSideBumpingBumpsTheReasonsOfTheLearntLiterals)
+{
+    struct Case {
+        const char* name;
+        bool on, vsids;
+        int limit;
+        double act7, act8;
+    } cases[] = {
+        {"off", false, true, 50, 0, 0},
+        {"on", true, true, 50, 0.5, 0.5},
+        {"on, limit 1", true, true, 1, 0.5, 0},
+        {"on, CHB mode", true, false, 50, 0, 0},
+    };
+    for (const Case& k : cases) {
+        Solver S;
+        S.VSIDS = k.vsids;
+        S.bump_reasons = k.on;
+        S.bump_reasons_limit = k.limit;
+        decide(S, 7);
+        imply(S, {8, -7});
+        imply(S, {1, -7, -8});
+        decide(S, 3);
+        imply(S, {4, -3, -1});
+        imply(S, {5, -3});
+        const double dist_inc = S.var_iLevel_inc;
+        Result r = runAnalyze(S, place(S, {-5, -4}));
+        EXPECT_EQ(r.learnt, (std::vector<int>{-3, -1})) << k.name;
+        EXPECT_DOUBLE_EQ(S.activity_VSIDS[6], k.act7) << k.name;
+        EXPECT_DOUBLE_EQ(S.activity_VSIDS[7], k.act8) << k.name;
+        EXPECT_DOUBLE_EQ(S.activity_distance[6], k.act7 > 0 ? dist_inc : 0) << k.name;
+        EXPECT_DOUBLE_EQ(S.activity_distance[7], k.act8 > 0 ? dist_inc : 0) << k.name;
+        // The clause's and the analysis' variables keep their own bumps.
+        if (k.vsids) {
+            EXPECT_DOUBLE_EQ(S.activity_VSIDS[0], 1.5) << k.name;
+        }
+        expectCleanMarks(S, k.name);
+    }
+}
