@@ -103,6 +103,12 @@
     OPTION_INT(local_reduce_interval, "local-reduce-int", 15000, 1, INT32_MAX, "EXTENSIONS",                                 \
                "Conflicts between the halvings of the local learnt tier.", ANY_TIME)                                         \
                                                                                                                              \
+    /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                \
+    OPTION_BOOL(modes, "modes", false, "EXTENSIONS",                                                                         \
+                "Alternate a focused mode (move-to-front queue, glue-average restarts) with the stable search.", ANY_TIME)   \
+    OPTION_INT(modes_int, "modes-int", 1000, 1, INT32_MAX, "EXTENSIONS",                                                     \
+               "Conflicts of the first focused mode; later modes get geometrically growing propagation budgets.", ANY_TIME)  \
+                                                                                                                             \
     /* Progress rows during the search (Progress.cc). */                                                                     \
     OPTION_BOOL(progress, "progress", false, "EXTENSIONS",                                                                   \
                 "Print progress rows in the search table during the search, and a summary after it.", ANY_TIME)
