@@ -579,6 +579,7 @@ public:
     void vmtfSync();
     void vmtfBump();  // moves the variables of add_tmp to the end, in the order of their stamps
     Lit vmtfPick();
+    void vmtfEnable(Var v);
     bool vmtfCheck() const;
     void vmtfUnassigned(Var x, uint64_t stamp)
     {

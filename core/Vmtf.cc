@@ -57,9 +57,16 @@ void Solver::vmtfBump()
     add_tmp.clear();
 }
 
-// The newest unassigned decision variable, at or before the search pointer. Should nothing be
-// left there, the whole queue is walked once more before a model is reported, so that a variable
-// made a decision variable behind the pointer is not missed.
+// A variable made a decision variable while focused (or created then) may stand after the search
+// pointer: the pointer moves to it if it is unassigned.
+void Solver::vmtfEnable(Var v)
+{
+    vmtfSync();
+    if (value(v) == l_Undef) vmtfUnassigned(v, vmtf_stamp[v]);
+}
+
+// The newest unassigned decision variable, at or before the search pointer; none left there
+// means every decision variable is assigned.
 Lit Solver::vmtfPick()
 {
 #ifndef NDEBUG
@@ -69,11 +76,7 @@ Lit Solver::vmtfPick()
     const char* const dec = decision;
     Var v = vmtf_search;
     while (v != var_Undef && (value(v) != l_Undef || !dec[v])) v = prev[v];
-    if (v == var_Undef) {
-        v = vmtf_last;
-        while (v != var_Undef && (value(v) != l_Undef || !dec[v])) v = prev[v];
-        if (v == var_Undef) return lit_Undef;
-    }
+    if (v == var_Undef) return lit_Undef;
     vmtf_search = v;
     return decisionLit(v, false);
 }
