@@ -67,7 +67,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
             if (!marks[v] && lv > 0) {
                 if (VSIDS) {
-                    varBumpActivity(v, .5);
+                    if (!focused) varBumpActivity(v, .5);
                     add_tmp.push(q);
                 } else
                     conflicted[v]++;
@@ -148,7 +148,9 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
         out_btlevel = level(var(q));
     }
 
-    if (VSIDS) {
+    if (focused)
+        vmtfBump();
+    else if (VSIDS) {
         for (int k = 0; k < add_tmp.size(); k++) {
             Var v = var(add_tmp[k]);
             if (level(v) >= out_btlevel - 1) varBumpActivity(v, 1);

@@ -43,8 +43,7 @@ Lit Solver::pickBranchLit()
         next = order_heap.removeMin();
     }
 
-    if (user_phases && next < user_phase.size() && user_phase[next] != 2) return mkLit(next, user_phase[next]);
-    return mkLit(next, target_phases ? decisionPhase(next) : polarity[next]);
+    return decisionLit(next, target_phases);
 }
 
 void Solver::rebuildOrderHeap()

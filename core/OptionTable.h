@@ -110,6 +110,11 @@
                 "In VSIDS mode also bump the variables of the reasons of the learnt literals.", ANY_TIME)                    \
     OPTION_INT(bump_reasons_limit, "bump-reasons-limit", 50, 1, INT32_MAX, "EXTENSIONS",                                     \
                "Most variables that reason-side bumping bumps after one conflict.", ANY_TIME)                                \
+    /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                \
+    OPTION_BOOL(modes, "modes", false, "EXTENSIONS",                                                                         \
+                "Alternate a focused mode (move-to-front queue, glue-average restarts) with the stable search.", ANY_TIME)   \
+    OPTION_INT(modes_int, "modes-int", 1000, 1, INT32_MAX, "EXTENSIONS",                                                     \
+               "Conflicts of the first focused mode; later modes get geometrically growing propagation budgets.", ANY_TIME)  \
                                                                                                                              \
     /* Progress rows during the search (Progress.cc). */                                                                     \
     OPTION_BOOL(progress, "progress", false, "EXTENSIONS",                                                                   \

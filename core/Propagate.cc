@@ -324,10 +324,12 @@ void Solver::cancelUntil(int bLevel)
     if (decisionLevel() > bLevel) {
         const int lim = trail_lim[bLevel];
         const int save_from = phase_saving > 1 ? 0 : phase_saving == 1 ? trail_lim.last() + 1 : INT32_MAX;
-        if (VSIDS)
-            cancelTrail<true>(bLevel, lim, save_from);
+        if (focused)
+            cancelTrail<kTrailQueue>(bLevel, lim, save_from);
+        else if (VSIDS)
+            cancelTrail<kTrailVsids>(bLevel, lim, save_from);
         else
-            cancelTrail<false>(bLevel, lim, save_from);
+            cancelTrail<kTrailChb>(bLevel, lim, save_from);
         qhead = lim;
         trail.shrink(trail.size() - lim);
         trail_lim.shrink(trail_lim.size() - bLevel);
@@ -339,9 +341,13 @@ void Solver::cancelUntil(int bLevel)
     }
 }
 
-template <bool vsids>
+// In focused mode (kTrailQueue) no heap takes the undone variables back: the queue's search
+// pointer moves to the undone variable of the latest stamp if that is later than its own.
+template <int mode>
 void Solver::cancelTrail(int bLevel, int lim, int save_from)
 {
+    constexpr bool vsids = mode != kTrailChb;
+    constexpr bool queue = mode == kTrailQueue;
     add_tmp.clear();
     Heap<VarOrderLt>& order_heap = activeHeap();
     const Lit* tr = trail;
@@ -358,6 +364,9 @@ void Solver::cancelTrail(int bLevel, int lim, int save_from)
     double* const act = vsids ? nullptr : (double*)activity_CHB;
     const uint32_t now = (uint32_t)conflicts;
     const double step = step_size;
+    const uint64_t* const stamps = queue ? (const uint64_t*)vmtf_stamp : nullptr;
+    uint64_t latest = 0;
+    Var latest_var = var_Undef;
     for (int c = trail.size() - 1; c >= lim; c--) {
         Lit l = tr[c];
         Var x = var(l);
@@ -384,9 +393,13 @@ void Solver::cancelTrail(int bLevel, int lim, int save_from)
 
             setUndef(vals, x);
             if (c >= save_from) pol[x] = sign(l);
-            if (!order_heap.inHeap(x) && dec[x]) order_heap.insert(x);
+            if (queue) {
+                if (stamps[x] > latest) latest = stamps[x], latest_var = x;
+            } else if (!order_heap.inHeap(x) && dec[x])
+                order_heap.insert(x);
         }
     }
+    if (queue && latest_var != var_Undef) vmtfUnassigned(latest_var, latest);
 }
 
 // Finds the highest level of a conflicting clause and moves a literal of it to position 0,

@@ -70,7 +70,7 @@ lbool Solver::search(int& nof_conflicts)
         if (confl != CRef_Undef) {
             // CONFLICT
             if (VSIDS) {
-                if (--timer == 0 && var_decay < 0.95) timer = 5000, var_decay += 0.01;
+                if (!focused && --timer == 0 && var_decay < 0.95) timer = 5000, var_decay += 0.01;
             } else if (step_size > min_step_size)
                 step_size -= step_size_dec;
 
@@ -92,8 +92,8 @@ lbool Solver::search(int& nof_conflicts)
             }
 
             learnt_clause.clear();
-            DISTANCE = conflicts <= 50000;
-            if (VSIDS && DISTANCE) collectFirstUIP(confl);
+            DISTANCE = conflicts - focused_conflicts <= 50000;
+            if (VSIDS && DISTANCE && !focused) collectFirstUIP(confl);
 
             int max = 0;
             analyze(confl, learnt_clause, backtrack_level, lbd, max);
@@ -109,7 +109,9 @@ lbool Solver::search(int& nof_conflicts)
 
             // The stored LBD leaves out the asserting literal's level.
             lbd--;
-            if (VSIDS) {
+            if (focused)
+                focusedConflict(lbd);
+            else if (VSIDS) {
                 cached = false;
                 conflicts_VSIDS++;
                 lbd_queue.push(lbd);
@@ -128,7 +130,7 @@ lbool Solver::search(int& nof_conflicts)
 
                 uncheckedEnqueue(learnt_clause[0], backtrack_level, cr);
             }
-            if (VSIDS) varDecayActivity();
+            if (VSIDS && !focused) varDecayActivity();
             claDecayActivity();
 
         } else {
@@ -140,7 +142,9 @@ lbool Solver::search(int& nof_conflicts)
                 continue;
             }
             bool restart = false;
-            if (!VSIDS)
+            if (focused)
+                restart = focusedRestartDue();
+            else if (!VSIDS)
                 restart = nof_conflicts <= 0;
             else if (!cached) {
                 restart = lbd_queue.full() && (lbd_queue.avg() * 0.8 > global_lbd_sum / (float)conflicts_VSIDS);
@@ -191,7 +195,7 @@ lbool Solver::search(int& nof_conflicts)
             }
 
             if (next == lit_Undef) {
-                next = pickBranchLit();
+                next = focused ? vmtfPick() : pickBranchLit();
                 if (next == lit_Undef)
                     // Model found:
                     return l_True;
@@ -214,8 +218,8 @@ struct InterruptReset {
 };
 }  // namespace
 
-// The three regimes of a solve. The switch is tested after every search call in CHB mode, so
-// it happens at a restart; a solver that has switched stays in VSIDS in every later solve.
+// The three regimes of a solve (stableSearch), or with modes the focused mode alternating with
+// them (SearchModes.cc).
 lbool Solver::solve_()
 {
     InterruptReset reset{asynch_interrupt};
@@ -246,40 +250,24 @@ lbool Solver::solve_()
 
     add_tmp.clear();
 
-    // Warm-up in VSIDS mode: at least 10000 conflicts, the budget carried across restarts.
+    // Warm-up in VSIDS mode: at least 10000 conflicts, the budget carried across restarts (the
+    // stable search's state). With modes, the focused mode comes first and alternates with it.
     VSIDS = true;
-    int init = 10000;
-    while (status == l_Undef && init > 0 && !asynch_interrupt) status = search(init);
+    StableState st;
+    if (modes) startModes();
+    while (status == l_Undef && !asynch_interrupt) {
+        if (focused) {
+            int unlimited = INT32_MAX;
+            status = search(unlimited);
+        } else
+            status = stableSearch(st);
+        if (modes && status == l_Undef && modeSwitchDue()) switchMode();
+    }
     // Each heuristic has its own order heap, and a backtrack puts variables back only into the
     // active one. A solve that ends during the warm-up undoes its trail below (cancelUntil(0))
     // still in VSIDS mode, so the variables its decisions took out return to the VSIDS heap,
     // which the next solve's warm-up branches from.
-    if (status == l_Undef) VSIDS = switched;
-
-    // Search:
-    int curr_restarts = 0;
-    while (status == l_Undef && !asynch_interrupt) {
-        if (VSIDS) {
-            int weighted = INT32_MAX;
-            status = search(weighted);
-        } else {
-            int nof_conflicts = luby(restart_inc, curr_restarts) * restart_first;
-            curr_restarts++;
-            status = search(nof_conflicts);
-        }
-        if (!VSIDS && switchDue()) {
-            VSIDS = true;
-            switched = true;
-            if (report_switch || verbosity >= 1) {
-                printf("c Switched to VSIDS.\n");
-                fflush(stdout);
-            }
-            picked.clear(true);
-            conflicted.clear(true);
-            almost_conflicted.clear(true);
-            canceled.clear(true);
-        }
-    }
+    if (status == l_Undef && st.warm && !focused) VSIDS = switched;
 
     if (verbosity >= 1) printf("c ===============================================================================\n");
     progressEnd();
@@ -293,6 +281,43 @@ lbool Solver::solve_()
         ok = false;
 
     cancelUntil(0);
+    if (focused) leaveFocused();
+    return status;
+}
+
+// The switch is tested after every search call in CHB mode, so it happens at a restart; a
+// solver that has switched stays in VSIDS in every later solve.
+lbool Solver::stableSearch(StableState& st)
+{
+    if (st.warm) {
+        lbool status = search(st.init);
+        if (status == l_Undef && st.init <= 0) {
+            st.warm = false;
+            VSIDS = switched;
+        }
+        return status;
+    }
+    lbool status;
+    if (VSIDS) {
+        int weighted = INT32_MAX;
+        status = search(weighted);
+    } else {
+        int nof_conflicts = luby(restart_inc, st.curr_restarts) * restart_first;
+        st.curr_restarts++;
+        status = search(nof_conflicts);
+    }
+    if (!VSIDS && switchDue()) {
+        VSIDS = true;
+        switched = true;
+        if (report_switch || verbosity >= 1) {
+            printf("c Switched to VSIDS.\n");
+            fflush(stdout);
+        }
+        picked.clear(true);
+        conflicted.clear(true);
+        almost_conflicted.clear(true);
+        canceled.clear(true);
+    }
     return status;
 }
 

@@ -132,6 +132,7 @@ Var Solver::newVar(bool sign, bool dvar)
 void Solver::setDecisionVar(Var v, bool b)
 {
     decision[v] = b;
+    if (b && focused) vmtfEnable(v);
     if (b && !order_heap_CHB.inHeap(v)) {
         order_heap_CHB.insert(v);
         order_heap_VSIDS.insert(v);

@@ -554,6 +554,56 @@ public:
     void varDecayActivity();
     void varBumpActivity(Var v, double mult);
 
+    // The literal a decision on v takes: the preferred phase, else the target or the saved one.
+    Lit decisionLit(Var v, bool use_target) const
+    {
+        if (user_phases && v < user_phase.size() && user_phase[v] != 2) return mkLit(v, user_phase[v]);
+        return mkLit(v, use_target ? decisionPhase(v) : polarity[v]);
+    }
+
+    //---------------------------------------------------------------------------------------------
+    // Focused and stable modes (SearchModes.cc; the options modes and modes_int), off by default.
+    // In focused mode the decisions follow the move-to-front queue (Vmtf.cc), restarts follow
+    // the glue averages, and the heaps and CHB counters stand still; the stable mode is the
+    // search of the heaps above. While focused, VSIDS is held true (so that assignments skip the
+    // CHB counters) and the stable mode's own value waits in stable_vsids.
+    bool focused = false;
+    bool stable_vsids = false;
+
+    // The queue: every variable in a doubly linked list by bump stamp, the newest last. Every
+    // variable after vmtf_search is assigned or no decision variable.
+    vec<Var> vmtf_prev, vmtf_next;
+    vec<uint64_t> vmtf_stamp;
+    Var vmtf_first = var_Undef, vmtf_last = var_Undef, vmtf_search = var_Undef;
+    uint64_t vmtf_clock = 0, vmtf_bumps = 0;
+    void vmtfSync();
+    void vmtfBump();  // moves the variables of add_tmp to the end, in the order of their stamps
+    Lit vmtfPick();
+    void vmtfEnable(Var v);
+    bool vmtfCheck() const;
+    void vmtfUnassigned(Var x, uint64_t stamp)
+    {
+        if (stamp > vmtf_stamp[vmtf_search]) vmtf_search = x;
+    }
+
+    // The glue averages of the focused mode (fast and slow exponential moving averages).
+    double glue_fast = 0, glue_slow = 0;
+    uint64_t glue_count = 0, focused_restart_next = 0;
+    uint64_t focused_conflicts = 0;  // conflicts in focused mode, all solves
+    uint64_t focused_restarts = 0, mode_switches = 0;
+    // The schedule: the current mode ends at mode_end_conflicts or mode_end_props, whichever
+    // comes first; mode_base is the propagations of the first focused mode.
+    uint64_t mode_end_conflicts = 0, mode_end_props = 0, mode_start_props = 0, mode_base = 0;
+    uint64_t mode_enter_conflicts = 0;
+    int mode_phase = 0;
+    void startModes();
+    void switchMode();
+    void enterFocused();
+    void leaveFocused();
+    bool modeSwitchDue() const { return conflicts >= mode_end_conflicts || propagations >= mode_end_props; }
+    void focusedConflict(int glue);
+    bool focusedRestartDue();
+
     //---------------------------------------------------------------------------------------------
     // Assignment, propagation, backtracking (Propagate.cc).
 
@@ -570,7 +620,8 @@ public:
     CRef sharedLongConflict(uint32_t ci);
     void relocSharedRecords(ClauseAllocator& to);
     void cancelUntil(int level);
-    template <bool vsids>
+    enum { kTrailChb, kTrailVsids, kTrailQueue };
+    template <int mode>
     void cancelTrail(int bLevel, int lim, int save_from);
     ConflictData FindConflictLevel(CRef cind);
     bool locked(const Clause& c) const;
@@ -714,6 +765,14 @@ public:
     // Search (Search.cc).
 
     lbool search(int& nof_conflicts);
+    // One call of the stable search: the VSIDS warm-up while its budget lasts, then CHB with
+    // Luby restarts (VSIDS once switched).
+    struct StableState {
+        int init = 10000;
+        int curr_restarts = 0;
+        bool warm = true;
+    };
+    lbool stableSearch(StableState& st);
     lbool solve_();
     void analyzeFinal(Lit p, vec<Lit>& out_conflict);
     static double luby(double y, int x);

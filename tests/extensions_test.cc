@@ -45,6 +45,8 @@ const std::vector<Setting> kSettings = {
      {{"extended", 1}, {"rephase-int", 2}, {"walk-effort", 3}, {"chrono", 0}, {"confl-to-chrono", -1}, {"phase-saving", 1}}},
     {"extended core-glue=1 vivify-effort=0.01 tier2-keep=20 local-reduce-int=30",
      {{"extended", 1}, {"rephase-int", 1}, {"core-glue", 1}, {"vivify-effort", 0.01}, {"tier2-keep", 20}, {"local-reduce-int", 30}}},
+    {"modes modes-int=1", {{"modes", 1}, {"modes-int", 1}}},
+    {"extended modes modes-int=2", {{"extended", 1}, {"modes", 1}, {"modes-int", 2}, {"rephase-int", 1}, {"walk-effort", 10}}},
 };
 
 void configure(Solver& S, const Setting& s)
@@ -355,6 +357,7 @@ TEST(Extensions, ProofsAreAccepted)
             runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended"}});
             runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name,
                             {"-extended", "-vivify-effort=0.01", "-core-glue=1", "-tier2-keep=50", "-local-reduce-int=100"}});
+            runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, {"-extended", "-modes", "-modes-int=50"}});
         }
     int written = 0;
     for (int i = 0; written < 40; i++) {

@@ -96,6 +96,8 @@ const Config kConfigs[] = {
     // often.
     {"extended small tiers",
      {{"extended", 1}, {"vivify-effort", 0.01}, {"core-glue", 1}, {"tier2-keep", 500}, {"local-reduce-int", 700}}},
+    // Focused and stable modes, switching often.
+    {"extended modes", {{"extended", 1}, {"modes", 1}, {"modes-int", 50}}},
 };
 
 class IncrementalStress : public ::testing::TestWithParam<int> {};

@@ -31,9 +31,10 @@ using testcnf::Rng;
 namespace {
 
 // The option settings of the differential tests.
-const int kConfigs = 5;
+const int kConfigs = 6;
 const char* const kConfigNames[kConfigs] = {"defaults", "chrono=0 confl-to-chrono=-1", "ccmin-mode=0 phase-saving=0",
-                                            "ccmin-mode=1 phase-saving=1 rnd-init", "gc-frac=0.01 rfirst=1"};
+                                            "ccmin-mode=1 phase-saving=1 rnd-init", "gc-frac=0.01 rfirst=1",
+                                            "extended modes modes-int=10"};
 
 void configure(Solver& S, int config, uint64_t seed)
 {
@@ -44,6 +45,9 @@ void configure(Solver& S, int config, uint64_t seed)
             S.ccmin_mode = 1, S.phase_saving = 1, S.rnd_init_act = true, S.random_seed = 1 + (double)(seed % 1000003);
             break;
         case 4: S.garbage_frac = 0.01, S.restart_first = 1; break;
+        case 5:
+            EXPECT_TRUE(S.setOption("extended", 1) && S.setOption("modes", 1) && S.setOption("modes-int", 10));
+            break;
         default: break;
     }
 }
