@@ -15,6 +15,7 @@
 #include "support/cnf_check.h"
 #include "support/process.h"
 #include "support/proof_check.h"
+#include "support/proof_runs.h"
 #include "support/random_cnf.h"
 
 using namespace Ostrel;
@@ -293,4 +294,54 @@ TEST(Congruence, ProofsCheck)
         checked++;
     }
     EXPECT_GT(checked, 200);
+}
+
+// The program with -extended -simp-congruence on every bundled formula: the recorded answer,
+// the model of the result file against the formula as written; and the proofs of the
+// unsatisfiable ones (those of a short search), in every form.
+TEST(Congruence, BundledFormulas)
+{
+    const std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
+    TempDir dir;
+    int n = 0;
+    for (const std::string& line : splitLines(answers)) {
+        const size_t sp = line.find(' ');
+        if (sp == std::string::npos) continue;
+        const std::string name = line.substr(0, sp), answer = line.substr(sp + 1);
+        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
+        const RunResult r = runBrivane({"-extended", "-simp-congruence", path, dir.file("res")});
+        ASSERT_EQ(r.status, answer == "SAT" ? 10 : 20) << name << "\n" << r.out;
+        const std::string res = readFile(dir.file("res"));
+        n++;
+        if (answer == "UNSAT") {
+            EXPECT_EQ(res, "UNSAT\n") << name;
+            continue;
+        }
+        ASSERT_EQ(res.substr(0, 4), "SAT\n") << name;
+        std::vector<int> model;
+        for (size_t pos = 4; pos < res.size();) {
+            size_t end = res.find_first_of(" \n", pos);
+            if (end == std::string::npos) end = res.size();
+            if (end > pos) model.push_back(std::stoi(res.substr(pos, end - pos)));
+            pos = end + 1;
+        }
+        EXPECT_TRUE(modelSatisfies(readCnfClauses(path), model)) << name;
+    }
+    EXPECT_GT(n, 50);
+    int refuted = 0, k = 0;
+    for (const std::string& name : prooftest::bundledUnsat()) {
+        if (prooftest::longSearch(name)) continue;
+        const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
+        const prooftest::Form& form = prooftest::kForms[k++ % 4];
+        std::vector<std::string> args = {"-extended", "-simp-congruence", "-proof=" + dir.file("p")};
+        if (form.lrat) args.push_back("-lrat");
+        if (!form.binary) args.push_back("-proof-text");
+        args.push_back(path);
+        const RunResult r = runBrivane(args);
+        ASSERT_EQ(r.status, 20) << name << "\n" << r.out;
+        const prooftest::Verdict v = prooftest::check(readFile(path), readFile(dir.file("p")), form);
+        EXPECT_TRUE(v.valid && v.refutes) << name << ", " << form.name << ": " << v.error;
+        refuted++;
+    }
+    EXPECT_GT(refuted, 10);
 }
