@@ -8,6 +8,9 @@
 // budget. Gates that become degenerate give facts too: an AND gate over a literal and its
 // negation has a false output, an AND gate of one input or an if-then-else gate with equal
 // branches is equivalent to that input, an XOR gate whose inputs cancel is a constant.
+// A constant K (a variable beyond the formula's) stands for true: the level-0 assignment starts
+// in its class, and every clause (l1 | ... | lk) is an AND gate over the ~li whose output is
+// ~K, so that a gate over the same inputs is false.
 // At the end every equivalence of gate outputs goes into the table as its two binary clauses,
 // the units are assigned, and the substitution of Equivalence.cc merges the literals; the
 // extraction runs again after units, which change the gates.
@@ -81,7 +84,8 @@ int findTriple(const std::vector<Triple>& t, Lit x, Lit y, Lit z)
 }  // namespace
 
 // AND gates x = a1 & ... & ak: the clause (x | ~a1 | ... | ~ak) with the binary clauses
-// (~x | ai). An output that implies a literal and its negation is false (a unit).
+// (~x | ai); k = 1 is an equivalence, so that the closure knows those of the binary clauses too.
+// An output that implies a literal and its negation is false (a unit).
 static void extractAnd(SimpRound& R, Extraction& X, vec<int>& bin_of)
 {
     const int nlits = 2 * R.S.nVars();
@@ -144,7 +148,8 @@ static void extractAnd(SimpRound& R, Extraction& X, vec<int>& bin_of)
 
 // XOR gates: the clauses over one set of 3 to 5 variables that hold all 2^(n-1) sign patterns of
 // one parity are the constraint v1 + ... + vn = b; each of its variables is the output of the
-// XOR of the others, its sign set by b. Also collects the ternary clauses for extractIte.
+// XOR of the others, its sign set by b, and the XOR of all is the constant b (a gate whose
+// output is the constant K). Also collects the ternary clauses for extractIte.
 static void extractXor(SimpRound& R, Extraction& X, std::vector<Triple>& triples)
 {
     struct Rec {
@@ -223,9 +228,9 @@ static void extractXor(SimpRound& R, Extraction& X, std::vector<Triple>& triples
     }
 }
 
-// If-then-else gates x = c ? t : e: (~x | ~c | t), (~x | c | e), (x | ~c | ~t), (x | c | ~e).
-// Found once, with a positive selector. Opposite branches make an XOR gate, which extractXor
-// finds.
+// If-then-else gates x = c ? t : e: (~x | ~c | t), (~x | c | e), (x | ~c | ~t), (x | c | ~e),
+// found once with a positive selector (opposite branches make an XOR gate, which extractXor
+// finds); and those with a constant branch, whose two clauses level 0 made one binary clause.
 static void extractIte(SimpRound& R, Extraction& X, const std::vector<Triple>& triples)
 {
     std::vector<std::pair<int, int> > pairs;  // the binary clauses, by sorted literal codes, then entry
