@@ -821,12 +821,23 @@ bool SimpRound::congruenceClosure()
         extractXor(*this, X, triples);
         extractIte(*this, X, triples);
         if (pass == 0) S.simp_stats.gates += X.gates.size();
+        if (X.gates.empty() && X.units.empty()) break;
         // Every clause (l1 | ... | lk) says AND(~l1, ..., ~lk) is false: a gate whose output is
-        // the constant's negation, so that gates over the same inputs are false.
+        // the constant's negation, so that gates over the same inputs are false. Only clauses
+        // over the variables of gates can meet one.
+        vec<char> in_gate(S.nVars() + 1, 0);
+        for (const Gate& g : X.gates) {
+            in_gate[var(g.out)] = 1;
+            for (int t = g.in_begin; t < g.in_end; t++) in_gate[var(X.inputs[t])] = 1;
+        }
         const Lit falsity = ~mkLit(S.nVars());
         for (int i = 0; i < cls.size(); i++) {
             if (!live(i) || clause(i).size() < 2) continue;
             const Clause& c = clause(i);
+            bool over_gates = true;
+            for (int k = 0; k < c.size() && over_gates; k++) over_gates = in_gate[var(c[k])];
+            steps += c.size();
+            if (!over_gates) continue;
             Gate g;
             g.type = AndGate;
             g.out = falsity;
@@ -837,7 +848,6 @@ bool SimpRound::congruenceClosure()
             X.entries.push_back(i);
             g.cl_end = (int)X.entries.size();
             X.gates.push_back(g);
-            steps += c.size();
         }
 
         Closure C(*this, X);
