@@ -74,6 +74,8 @@
                 ANY_TIME)                                                                                                    \
     OPTION_BOOL(simp_gauss, "simp-gauss", true, "EXTENSIONS",                                                                \
                 "XOR constraints and Gaussian elimination in simplification rounds", ANY_TIME)                               \
+    OPTION_BOOL(simp_congruence, "simp-congruence", false, "EXTENSIONS",                                                     \
+                "Congruence closure over AND, XOR and if-then-else gates in simplification rounds", ANY_TIME)                \
                                                                                                                              \
     /* Target phases and rephasing (Phases.cc). */                                                                           \
     OPTION_BOOL(target_phases, "target", false, "EXTENSIONS",                                                                \

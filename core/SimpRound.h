@@ -77,6 +77,8 @@ struct SimpRound {
     bool findGate(Var x, vec<int>& gate);
     bool substitute();             // Equivalence.cc
     bool gauss();                  // Gauss.cc
+    bool congruence();             // Congruence.cc
+    bool congruenceClosure();
 };
 
 }  // namespace Ostrel

@@ -20,6 +20,10 @@ struct SimpStats {
     uint64_t restored = 0;           // removed variables restored (a new clause or assumption names them)
     uint64_t xors = 0;               // XOR constraints found
     uint64_t xor_facts = 0;          // facts derived by the elimination of the XOR constraints
+    uint64_t gates = 0;              // gates congruence closure extracted (its first pass of a round)
+    uint64_t congruent = 0;          // equivalences of congruent gate outputs
+    uint64_t congruence_units = 0;   // units from degenerate or contradictory gates
+    uint64_t congruence_vars = 0;    // variables substituted after those equivalences
 };
 
 }  // namespace Ostrel

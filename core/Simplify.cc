@@ -364,6 +364,7 @@ bool Solver::simplifyFormula()
         R.build();
         bool good = true;
         if (good && simp_gauss) good = R.gauss() && R.propagateUnits();
+        if (good && simp_congruence) good = R.congruence() && R.propagateUnits();
         if (good && simp_subst) good = R.substitute() && R.propagateUnits();
         if (good && simp_subsume) good = R.subsume();
         for (int pass = 0; good && simp_elim && pass < 4 && !R.out(); pass++) {
@@ -418,6 +419,12 @@ bool Solver::simplifyBeforeSearch()
         if (simp_stats.xors > 0) {
             snprintf(line, sizeof line, "  Simplified:  %llu XOR constraints, %llu facts from their elimination",
                      (unsigned long long)simp_stats.xors, (unsigned long long)simp_stats.xor_facts);
+            printFramed(line);
+        }
+        if (simp_congruence) {
+            snprintf(line, sizeof line, "  Simplified:  %llu gates, %llu congruent, %llu variables substituted, %llu units",
+                     (unsigned long long)simp_stats.gates, (unsigned long long)simp_stats.congruent,
+                     (unsigned long long)simp_stats.congruence_vars, (unsigned long long)simp_stats.congruence_units);
             printFramed(line);
         }
         fflush(stdout);
