@@ -155,7 +155,6 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
             Var v = var(add_tmp[k]);
             if (level(v) >= out_btlevel - 1) varBumpActivity(v, 1);
         }
-        if (bump_reasons) bumpReasonSide(out_learnt);
         add_tmp.clear();
     } else {
         // Count, once per conflict, the variables of the reasons of the learnt literals that the
@@ -284,35 +283,6 @@ bool Solver::shrinkLevel(const Lit* lits, int n, int lv, uint32_t abstract_level
         }
     }
     return false;
-}
-
-// Reason-side bumping in VSIDS mode: the variables of the reasons of the learnt literals that
-// neither the clause nor the analysis holds get a bump of their own, at most
-// bump_reasons_limit of them per conflict: half a VSIDS bump (what every analysed variable
-// gets) and, while the distance heuristic decides, the distance bump of one step (the
-// smallest a conflict gives). The CHB reward already counts these variables (almost_conflicted,
-// once per conflict, as participants), so CHB mode is left as it is.
-void Solver::bumpReasonSide(const vec<Lit>& out_learnt)
-{
-    char* const marks = seen;
-    for (int k = 0; k < add_tmp.size(); k++)
-        if (!marks[var(add_tmp[k])]) marks[var(add_tmp[k])] = 1, analyze_toclear.push(add_tmp[k]);
-    for (int k = 0; k < out_learnt.size(); k++) marks[var(out_learnt[k])] = 1;
-    int left = bump_reasons_limit;
-    for (int k = 0; k < out_learnt.size() && left > 0; k++) {
-        const CRef r = reason(var(out_learnt[k]));
-        if (r == CRef_Undef) continue;
-        const Clause& c = ca[r];
-        for (int m = 0; m < c.size() && left > 0; m++) {
-            const Var y = var(c[m]);
-            if (marks[y] || level(y) == 0) continue;
-            marks[y] = 1;
-            analyze_toclear.push(c[m]);
-            varBumpActivity(y, .5);
-            if (DISTANCE) distanceBump(y, var_iLevel_inc);
-            left--;
-        }
-    }
 }
 
 // Check if 'p' can be removed: it is implied by literals already marked in 'seen'.

@@ -121,23 +121,6 @@ void Solver::collectFirstUIP(CRef confl)
     var_iLevel_inc = level_incs[level_incs.size() - 1];
 }
 
-// One bump of the distance activity outside collectFirstUIP (reason-side bumping).
-void Solver::distanceBump(Var v, double bump)
-{
-    if (dist_dense)
-        activity_distance[v] += bump;
-    else {
-        bool was_zero = activity_distance[v] == 0;
-        activity_distance[v] += bump;
-        if (was_zero && activity_distance[v] != 0) dist_live.push(v);
-    }
-    if (activity_distance[v] > 1e100) {
-        rescaleDistance();
-        var_iLevel_inc *= 1e-100;
-    }
-    if (order_heap_distance.inHeap(v)) order_heap_distance.decrease(v);
-}
-
 // Multiplies every distance activity by 1e-100. Only the finite non-zero ones can change (0 and
 // infinity stay what they are), and these are listed. Once increments pass the rescale threshold
 // every bump rescales; then the activities fall to exactly 0 within a few rescales or, once the

@@ -105,14 +105,10 @@
     OPTION_INT(local_reduce_interval, "local-reduce-int", 15000, 1, INT32_MAX, "EXTENSIONS",                                 \
                "Conflicts between the halvings of the local learnt tier.", ANY_TIME)                                         \
                                                                                                                              \
-    /* Learnt clause shrinking and reason-side bumping (Analyze.cc). */                                                      \
+    /* Learnt clause shrinking (Analyze.cc). */                                                                              \
     OPTION_BOOL(shrink, "shrink", false, "EXTENSIONS",                                                                       \
                 "Replace the learnt literals of a level by the level's block UIP where one dominates them.", ANY_TIME)       \
-    OPTION_BOOL(bump_reasons, "bump-reasons", false, "EXTENSIONS",                                                           \
-                "In VSIDS mode also bump the variables of the reasons of the learnt literals.", ANY_TIME)                    \
-    OPTION_INT(bump_reasons_limit, "bump-reasons-limit", 50, 1, INT32_MAX, "EXTENSIONS",                                     \
-               "Most variables that reason-side bumping bumps after one conflict.", ANY_TIME)                                \
-    /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                \
+    /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                   \
     OPTION_BOOL(modes, "modes", false, "EXTENSIONS",                                                                         \
                 "Alternate a focused mode (move-to-front queue, glue-average restarts) with the stable search.", ANY_TIME)   \
     OPTION_INT(modes_int, "modes-int", 1000, 1, INT32_MAX, "EXTENSIONS",                                                     \

@@ -646,11 +646,9 @@ public:
     void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& out_lbd, int& max);
     bool litRedundant(Lit p, uint32_t abstract_levels);
     bool binResMinimize(vec<Lit>& out_learnt);
-    // Learnt clause shrinking (-shrink) and reason-side bumping (-bump-reasons), Analyze.cc.
+    // Learnt clause shrinking (-shrink), Analyze.cc.
     void shrinkLearnt(vec<Lit>& out_learnt);
     bool shrinkLevel(const Lit* lits, int n, int level, uint32_t abstract_levels, Lit& uip);
-    void bumpReasonSide(const vec<Lit>& out_learnt);
-    void distanceBump(Var v, double bump);
     vec<Lit> shrink_lits;
     // Levels that shrinking replaced by one literal and the literals it removed.
     uint64_t shrunk_levels = 0, shrunk_literals = 0;

@@ -1,4 +1,4 @@
-// Learnt clause shrinking (-shrink) and reason-side bumping (-bump-reasons) in whole searches:
+// Learnt clause shrinking (-shrink) in whole searches:
 // answers against brute force and known answers, every model checked against the clauses as
 // generated, and DRAT and LRAT proofs of runs with the options accepted by the repository's
 // checkers. The analysis steps themselves are checked on hand-built graphs in
@@ -32,12 +32,10 @@ struct Setting {
 
 const std::vector<Setting> kSettings = {
     {"shrink", {{"shrink", 1}}},
-    {"bump-reasons", {{"bump-reasons", 1}}},
-    {"shrink bump-reasons-limit=2", {{"shrink", 1}, {"bump-reasons", 1}, {"bump-reasons-limit", 2}}},
     // Every backjump chronological: lower-level literals stand above later levels' decisions.
     {"shrink chrono=1", {{"shrink", 1}, {"chrono", 1}, {"confl-to-chrono", 0}}},
     {"shrink ccmin-mode=0", {{"shrink", 1}, {"ccmin-mode", 0}}},
-    {"extended shrink bump-reasons", {{"extended", 1}, {"shrink", 1}, {"bump-reasons", 1}, {"rephase-int", 50}}},
+    {"extended shrink", {{"extended", 1}, {"shrink", 1}, {"rephase-int", 50}}},
 };
 
 Lit dimacsLit(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
@@ -77,7 +75,7 @@ void decide(const Cnf& f, bool expected, const Setting& s, const std::string& wh
 
 }  // namespace
 
-TEST(ShrinkAndBumpReasons, RandomFormulasAgreeWithBruteForce)
+TEST(Shrink, RandomFormulasAgreeWithBruteForce)
 {
     Tally t;
     for (int i = 0; i < 3000; i++) {
@@ -103,7 +101,7 @@ TEST(ShrinkAndBumpReasons, RandomFormulasAgreeWithBruteForce)
 // Formulas with structure and a known answer, each under every setting: factoring a prime
 // (unsatisfiable) and a semiprime (satisfiable), pigeonhole, parity on a graph (both answers),
 // a hidden-solution 3-SAT formula.
-TEST(ShrinkAndBumpReasons, StructuredFormulasKeepTheirAnswers)
+TEST(Shrink, StructuredFormulasKeepTheirAnswers)
 {
     struct Known {
         std::string name;
@@ -134,21 +132,21 @@ TEST(ShrinkAndBumpReasons, StructuredFormulasKeepTheirAnswers)
 // the repository's checkers: the bundled unsatisfiable formulas and random 3-SAT formulas
 // past the threshold. The statistics show that shrinking did take place in these runs, so the
 // LRAT hints of shrunk clauses were checked.
-TEST(ShrinkAndBumpReasons, ProofsAreAccepted)
+TEST(Shrink, ProofsAreAccepted)
 {
     TempDir dir;
     const std::vector<std::vector<std::string>> options = {
-        {"-shrink"}, {"-bump-reasons"}, {"-extended", "-shrink", "-bump-reasons"}, {"-shrink", "-chrono=1", "-confl-to-chrono=0"}};
+        {"-shrink"}, {"-extended", "-shrink"}, {"-shrink", "-chrono=1", "-confl-to-chrono=0"}};
     std::vector<std::pair<std::string, std::vector<std::string>>> runs;
     int n = 0;
     for (const std::string& name : prooftest::bundledUnsat())
-        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, options[n++ % 4]});
+        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, options[n++ % options.size()]});
     for (int i = 0; i < 32; i++) {
         Rng rng(0x5a300000 + (uint64_t)i);
         const int vars = 50 + (int)rng.below(30);
         const std::string path = dir.file("r" + std::to_string(i) + ".cnf");
         writeFile(path, testcnf::toDimacs(testcnf::randomKSat(rng, vars, (int)(vars * 5.0), 3)));
-        runs.push_back({path, options[i % 4]});
+        runs.push_back({path, options[i % options.size()]});
     }
     int refuted = 0;
     uint64_t shrunk = 0;
@@ -175,7 +173,7 @@ TEST(ShrinkAndBumpReasons, ProofsAreAccepted)
 
 // Off, the statistics have no shrinking line; on, the search learns shorter clauses on a
 // formula whose conflicts share levels (the pigeonhole formula).
-TEST(ShrinkAndBumpReasons, StatisticsLineOnlyWhenShrinking)
+TEST(Shrink, StatisticsLineOnlyWhenShrinking)
 {
     TempDir dir;
     const std::string path = dir.file("php.cnf");
