@@ -93,6 +93,7 @@ lbool Solver::search(int& nof_conflicts)
 
             learnt_clause.clear();
             DISTANCE = conflicts <= 50000;
+            keepActiveHeap();
             if (VSIDS && DISTANCE) collectFirstUIP(confl);
 
             int max = 0;
@@ -248,6 +249,7 @@ lbool Solver::solve_()
 
     // Warm-up in VSIDS mode: at least 10000 conflicts, the budget carried across restarts.
     VSIDS = true;
+    keepActiveHeap();
     int init = 10000;
     while (status == l_Undef && init > 0 && !asynch_interrupt) status = search(init);
     // Each heuristic has its own order heap, and a backtrack puts variables back only into the
@@ -255,6 +257,7 @@ lbool Solver::solve_()
     // still in VSIDS mode, so the variables its decisions took out return to the VSIDS heap,
     // which the next solve's warm-up branches from.
     if (status == l_Undef) VSIDS = switched;
+    keepActiveHeap();
 
     // Search:
     int curr_restarts = 0;
@@ -270,6 +273,7 @@ lbool Solver::solve_()
         if (!VSIDS && switchDue()) {
             VSIDS = true;
             switched = true;
+            keepActiveHeap();
             if (report_switch || verbosity >= 1) {
                 printf("c Switched to VSIDS.\n");
                 fflush(stdout);

@@ -75,6 +75,10 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
 // At level 0 when a search call begins: publish, fetch, add. A search call that runs
 // kImportInterval conflicts without a restart of its own is ended for the next visit.
 static const uint64_t kImportInterval = 1000;
+// The longer clauses are shared when that saves at least this over the threads but solver 0:
+// below it their copies are small against the machine's memory, and a sharing solver
+// propagates them more slowly (docs/parallel.md, "One formula").
+static const uint64_t kLargeLongClauses = (uint64_t)256 << 20;
 bool Portfolio::importHook(void* data)
 {
     Worker* w = (Worker*)data;
@@ -148,6 +152,8 @@ void Portfolio::configure(Solver& s, int local)
     if (prepare) prepare(s, local);
     applyConfiguration(s, first_index_ + local);
     if (writer_ != nullptr) s.setProof(views_[local].get());
+    // Solver 0 keeps the designed search; the others keep only the order heap they branch from.
+    if (local > 0) s.leanHeuristics();
     // A simplification would have to see every occurrence, the shared ones included.
     if (sharing_ && local > 0) {
         s.setOption(OptionId::preprocess, 0);
@@ -269,9 +275,9 @@ bool Portfolio::shareFormula()
         load_from_ = &simplified_clauses_;
         simplified_ = true;
     }
-    // The longer clauses stay with each solver: shared, they slowed the threads' propagation
-    // by a third to a half on a large 5-SAT formula (docs/parallel.md, "One formula").
-    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::Never);
+    // The longer clauses are shared only when their copies in the other threads would take a lot
+    // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
+    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, kLargeLongClauses);
     sharing_ = true;
     return true;
 }
