@@ -75,10 +75,9 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
 // At level 0 when a search call begins: publish, fetch, add. A search call that runs
 // kImportInterval conflicts without a restart of its own is ended for the next visit.
 static const uint64_t kImportInterval = 1000;
-// The longer clauses are shared when that saves at least this over the threads but solver 0:
-// below it their copies are small against the machine's memory, and a sharing solver
-// propagates them more slowly (docs/parallel.md, "One formula").
-static const uint64_t kLargeLongClauses = (uint64_t)256 << 20;
+// Below this saving the copies of the longer clauses are small against the machine's memory,
+// and a sharing solver propagates them more slowly (docs/parallel.md, "One formula").
+const uint64_t Portfolio::kLargeLongClauses = (uint64_t)256 << 20;
 bool Portfolio::importHook(void* data)
 {
     Worker* w = (Worker*)data;
@@ -277,7 +276,7 @@ bool Portfolio::shareFormula()
     }
     // The longer clauses are shared only when their copies in the other threads would take a lot
     // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
-    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, kLargeLongClauses);
+    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, long_bound_);
     sharing_ = true;
     return true;
 }

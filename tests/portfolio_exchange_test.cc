@@ -676,6 +676,9 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         const lbool expected = plain.simplify() ? plain.solveLimited(none) : l_False;
         Portfolio p(f.vars, flat);
         p.setThreads(2 + seed % 3, 0);
+        // The 4-literal clauses shared too (their copies are small: only with no bound).
+        const bool longs = seed % 4 < 2;
+        if (longs) p.setLongClauseBound(0);
         const bool extended = seed % 2 == 0;
         p.prepare = [extended](Solver& s, int local) {
             if (extended) s.setOption("extended", 1);
@@ -686,6 +689,7 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         ASSERT_GT(p.winnerLocal(), 0) << what;
         ASSERT_NE(p.sharedClauses(), nullptr) << what;
         EXPECT_TRUE(p.sharedClauses()->hasTernaries()) << what;
+        if (!longs || !extended) EXPECT_EQ(p.sharedClauses()->hasLong(), longs) << what;
         if (r == l_True) {
             std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
             EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what << " thread " << p.winnerLocal();
