@@ -163,7 +163,7 @@ CRef Solver::propagateWatches()
                         continue;
                     }
                     const uint32_t ci = i->cref;
-                    Lit* wl = &long_watched[3 * ci];
+                    Lit* wl = &long_watched[2 * ci];
                     const int at = wl[0] == false_lit ? 0 : 1;
                     const Lit other = wl[1 - at];
                     const unsigned vo = litValue(vals, other);
@@ -172,8 +172,8 @@ CRef Solver::propagateWatches()
                         i++;
                         continue;
                     }
-                    const Lit* k = sc.lits.data() + toInt(wl[2]);
-                    const Lit* const k_end = k + toInt(k[-1]);
+                    const Lit* k = sc.lbegin(ci);
+                    const Lit* const k_end = sc.lend(ci);
                     for (; k != k_end; k++)
                         if (*k != false_lit && *k != other && litValue(vals, *k) != 1) break;
                     if (k != k_end) {
@@ -433,16 +433,15 @@ namespace {
 void attachSharedLong(Solver& s, const SharedClauses& sb)
 {
     const uint32_t n = sb.longClauses();
-    s.long_watched.growTo(3 * (int)n);
+    s.long_watched.growTo(2 * (int)n);
     s.long_watches.growTo(2 * s.nVars());
     s.long_room.growTo(s.nVars() + 1, 0);
     int widest = 0;
     for (uint32_t i = 0; i < n; i++) {
         const Lit* c = sb.lbegin(i);
         const int len = (int)(sb.lend(i) - c);
-        s.long_watched[3 * i] = c[0];
-        s.long_watched[3 * i + 1] = c[1];
-        s.long_watched[3 * i + 2] = toLit((int)(sb.lstart[i] + 1));
+        s.long_watched[2 * i] = c[0];
+        s.long_watched[2 * i + 1] = c[1];
         s.long_watches[toInt(~c[0])].push(Solver::Watcher(i, c[1]));
         s.long_watches[toInt(~c[1])].push(Solver::Watcher(i, c[0]));
         for (int k = 0; k < len; k++) s.long_room[var(c[k])] = std::max(s.long_room[var(c[k])], len);

@@ -3,8 +3,7 @@
 // p implies (the other literal of each clause that contains ~p). Ternary: for every literal p,
 // the pairs of other literals of each clause that contains ~p, so a clause is in the lists of
 // all three of its literals and nothing about it ever moves (no watched positions to update).
-// Longer clauses: flat, each after its length, watched by each solver through its own pair of
-// watched literals.
+// Longer clauses: flat, watched by each solver through its own pair of watched literals.
 // A solver that uses them (useSharedClauses) propagates them besides its own watch lists; the
 // reason of a literal they imply is a record of its own arena (as long as the clause), one per
 // variable of a shared clause, rewritten at each such assignment, so the clauses themselves
@@ -28,18 +27,16 @@ struct SharedClauses {
     std::vector<uint64_t> tstart;
     std::vector<Lit> pairs;
 
-    // Clauses of four or more distinct variables: clause i is its length (a Lit whose toInt is
-    // the count) at lits[lstart[i]], then its literals up to lstart[i + 1]; empty: none. Each
-    // solver watches them with watched literals of its own (the clause's literals never move),
-    // kept with the offset of the clause's literals, so a visit reads only that record and the
-    // clause. The offsets fit in 31 bits (buildSharedClauses shares no larger store).
+    // Clauses of four or more distinct variables: clause i is lits[lstart[i] .. lstart[i + 1]);
+    // empty: none. Each solver watches them with watched literals of its own (the clause's
+    // literals never move).
     std::vector<uint64_t> lstart;
     std::vector<Lit> lits;
 
     bool hasBinaries() const { return !start.empty(); }
     bool hasLong() const { return !lstart.empty(); }
     uint32_t longClauses() const { return lstart.empty() ? 0 : (uint32_t)(lstart.size() - 1); }
-    const Lit* lbegin(uint32_t i) const { return lits.data() + lstart[i] + 1; }
+    const Lit* lbegin(uint32_t i) const { return lits.data() + lstart[i]; }
     const Lit* lend(uint32_t i) const { return lits.data() + lstart[i + 1]; }
     bool hasTernaries() const { return !tstart.empty(); }
     const Lit* begin(Lit p) const { return implied.data() + start[toInt(p)]; }

@@ -494,8 +494,7 @@ public:
     const SharedClauses* shared_cls = nullptr;
     vec<CRef> bin_slots;
     vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
-    // The longer shared clauses: their watched literals and the offset of their literals in the
-    // shared store (three entries by clause, the offset as toInt), the watchers by the
+    // The longer shared clauses: their watched literals (two by clause), the watchers by the
     // literal whose truth visits them (Watcher::cref is the clause's index), and the reason
     // records, each with room for the longest shared clause of its variable (long_room).
     vec<Lit> long_watched;

@@ -57,9 +57,8 @@ void sumUp(std::vector<uint64_t>& start)
 
 }  // namespace
 
-// The lists by literal, counted first, then filled.
 // A solver's own copy of a clause of n literals costs its arena words (four header words and
-// the literals) and two watchers; a shared one its watched pair and offset and two watchers.
+// the literals) and two watchers; a shared one its watched pair and two watchers.
 // But every variable of a shared one gets a record with room for its longest, and every
 // literal a list.
 void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& own, uint64_t& shared)
@@ -70,7 +69,7 @@ void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& ow
     eachClause(clauses, [&](const int32_t* c, size_t n) {
         if (!plainLong(c, n)) return;
         own += 32 + 4 * n;
-        shared += 28;
+        shared += 24;
         for (size_t k = 0; k < n; k++) {
             uint32_t& r = room[std::abs(c[k]) - 1];
             r = std::max(r, (uint32_t)n);
@@ -79,6 +78,7 @@ void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& ow
     for (uint32_t r : room) shared += r == 0 ? 0 : 24 + 4 * r;
 }
 
+// The lists by literal, counted first, then filled.
 std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs,
                                                   int sharers, uint64_t large_bytes)
 {
@@ -97,21 +97,14 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
     const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
     // The longer clauses: shared when that makes each solver smaller (longClauseBytes), and
     // for WhenLarge when it saves at least large_bytes over the sharers.
-    uint64_t own = 0, shared = 0, words = 0;
-    if (longs != LongClauses::Never) {
-        longClauseBytes(vars, clauses, own, shared);
-        eachClause(clauses, [&](const int32_t* c, size_t n) { words += plainLong(c, n) ? n + 1 : 0; });
-    }
+    uint64_t own = 0, shared = 0;
+    if (longs != LongClauses::Never) longClauseBytes(vars, clauses, own, shared);
     bool share_long = own > 0 && (longs == LongClauses::Always || shared < own);
     if (longs == LongClauses::WhenLarge && share_long) share_long = (own - shared) * (uint64_t)sharers >= large_bytes;
-    // A solver keeps the offsets of the clauses in 31 bits.
-    if (words >= ((uint64_t)1 << 31)) share_long = false;
     if (share_long) {
-        sb->lits.reserve(words);
         eachClause(clauses, [&](const int32_t* c, size_t n) {
             if (!plainLong(c, n)) return;
             if (sb->lstart.empty()) sb->lstart.push_back(0);
-            sb->lits.push_back(toLit((int)n));
             for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
             sb->lstart.push_back(sb->lits.size());
         });
