@@ -29,7 +29,7 @@ Lit Solver::pickBranchLit()
             return lit_Undef;
         }
 
-        if (!VSIDS) {
+        if (!VSIDS && (heaps_live & kHeapChb)) {
             Var v = order_heap_CHB[0];
             uint32_t age = (uint32_t)conflicts - canceled[v];
             while (age > 0) {
@@ -52,9 +52,40 @@ void Solver::rebuildOrderHeap()
     for (Var v = 0; v < nVars(); v++)
         if (decision[v] && value(v) == l_Undef) vs.push(v);
 
-    order_heap_CHB.build(vs);
-    order_heap_VSIDS.build(vs);
-    order_heap_distance.build(vs);
+    if (heaps_live & kHeapChb) order_heap_CHB.build(vs);
+    if (heaps_live & kHeapVsids) order_heap_VSIDS.build(vs);
+    if (heaps_live & kHeapDistance) order_heap_distance.build(vs);
+}
+
+// The heap a lean solver (leanHeuristics) branches from is built when it first becomes active,
+// from the unassigned decision variables (the assigned ones go into it when they are unassigned,
+// as with every active heap). The distance heuristic ends for good after its 50,000 conflicts,
+// CHB with the switch to VSIDS: their heaps and scores are then given back.
+void Solver::updateLiveHeaps()
+{
+    const unsigned need = DISTANCE ? kHeapDistance : (VSIDS ? kHeapVsids : kHeapChb);
+    if (!(heaps_live & need)) {
+        Heap<VarOrderLt>& h = activeHeap();
+        vec<Var> vs;
+        for (Var v = 0; v < nVars(); v++)
+            if (decision[v] && value(v) == l_Undef) vs.push(v);
+        h.cover(nVars());
+        h.build(vs);
+        heaps_live |= need;
+    }
+    if (!DISTANCE && (heaps_live & kHeapDistance)) {
+        order_heap_distance.release();
+        activity_distance.release();
+        var_iLevel_tmp.release();
+        pathCs.release();
+        dist_live.clear(true);
+        heaps_live &= ~kHeapDistance;
+    }
+    if (switched && (heaps_live & kHeapChb)) {
+        order_heap_CHB.release();
+        activity_CHB.release();
+        heaps_live &= ~kHeapChb;
+    }
 }
 
 void Solver::varDecayActivity() { var_inc *= (1 / var_decay); }

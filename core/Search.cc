@@ -93,6 +93,7 @@ lbool Solver::search(int& nof_conflicts)
 
             learnt_clause.clear();
             DISTANCE = conflicts - focused_conflicts <= 50000;
+            keepActiveHeap();
             if (VSIDS && DISTANCE && !focused) collectFirstUIP(confl);
 
             int max = 0;
@@ -253,6 +254,7 @@ lbool Solver::solve_()
     // Warm-up in VSIDS mode: at least 10000 conflicts, the budget carried across restarts (the
     // stable search's state). With modes, the focused mode comes first and alternates with it.
     VSIDS = true;
+    keepActiveHeap();
     StableState st;
     if (modes) startModes();
     while (status == l_Undef && !asynch_interrupt) {
@@ -268,6 +270,7 @@ lbool Solver::solve_()
     // still in VSIDS mode, so the variables its decisions took out return to the VSIDS heap,
     // which the next solve's warm-up branches from.
     if (status == l_Undef && st.warm && !focused) VSIDS = switched;
+    keepActiveHeap();
 
     if (verbosity >= 1) printf("c ===============================================================================\n");
     progressEnd();
@@ -294,6 +297,7 @@ lbool Solver::stableSearch(StableState& st)
         if (status == l_Undef && st.init <= 0) {
             st.warm = false;
             VSIDS = switched;
+            keepActiveHeap();
         }
         return status;
     }
@@ -309,6 +313,7 @@ lbool Solver::stableSearch(StableState& st)
     if (!VSIDS && switchDue()) {
         VSIDS = true;
         switched = true;
+        keepActiveHeap();
         if (report_switch || verbosity >= 1) {
             printf("c Switched to VSIDS.\n");
             fflush(stdout);

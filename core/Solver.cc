@@ -133,11 +133,18 @@ void Solver::setDecisionVar(Var v, bool b)
 {
     decision[v] = b;
     if (b && focused) vmtfEnable(v);
-    if (b && !order_heap_CHB.inHeap(v)) {
-        order_heap_CHB.insert(v);
-        order_heap_VSIDS.insert(v);
-        order_heap_distance.insert(v);
+    if (!b) return;
+    if (heaps_live == kAllHeaps) {
+        if (!order_heap_CHB.inHeap(v)) {
+            order_heap_CHB.insert(v);
+            order_heap_VSIDS.insert(v);
+            order_heap_distance.insert(v);
+        }
+        return;
     }
+    if ((heaps_live & kHeapChb) && !order_heap_CHB.inHeap(v)) order_heap_CHB.insert(v);
+    if ((heaps_live & kHeapVsids) && !order_heap_VSIDS.inHeap(v)) order_heap_VSIDS.insert(v);
+    if ((heaps_live & kHeapDistance) && !order_heap_distance.inHeap(v)) order_heap_distance.insert(v);
 }
 
 }  // namespace Ostrel

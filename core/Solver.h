@@ -139,6 +139,13 @@ public:
     // A portfolio's diversity (Diversify.cc): seeded tiny initial scores for every branching
     // heuristic, random initial phases when asked, the walker's seed. After the variables exist.
     void diversify(uint64_t seed, bool random_phases);
+    // Keeps a heuristic's order heap only while the search branches from it (a portfolio's
+    // sharing solvers, to save memory): the distance heap from the start, the CHB and the VSIDS
+    // heap built when they first become active; the distance heap, scores and scratch are
+    // given back once its conflicts are over, the CHB heap and scores after the switch to
+    // VSIDS. Before the variables are created. The search branches as without it but for the
+    // ties between variables of equal score; without it, all three heaps are kept from the start.
+    void leanHeuristics() { heaps_live = kHeapDistance; }
     // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
     // with its variables created already (SharedClauses.h; propagation in Propagate.cc). The
     // solver then must not simplify its irredundant clauses: sb holds some of them.
@@ -549,6 +556,15 @@ public:
     // Branching (Branching.cc).
 
     Heap<VarOrderLt>& activeHeap() { return DISTANCE ? order_heap_distance : (VSIDS ? order_heap_VSIDS : order_heap_CHB); }
+    // The heaps kept up to date (leanHeuristics): a set of these bits, all three by default.
+    enum : unsigned { kHeapChb = 1, kHeapVsids = 2, kHeapDistance = 4, kAllHeaps = 7 };
+    unsigned heaps_live = kAllHeaps;
+    // With fewer heaps live: builds the active one if it is not, frees those no longer used.
+    void keepActiveHeap()
+    {
+        if (heaps_live != kAllHeaps) updateLiveHeaps();
+    }
+    void updateLiveHeaps();
     void insertVarOrder(Var x);
     Lit pickBranchLit();
     void rebuildOrderHeap();

@@ -126,6 +126,15 @@ public:
         for (int i = 0; i < heap.size(); i++) indices[heap[i]] = -1;
         heap.clear(dealloc);
     }
+
+    // Frees both arrays: the heap is empty and covers no variable (inHeap is false for all).
+    void release()
+    {
+        heap.clear(true);
+        indices.clear(true);
+    }
+    // Makes the indices cover variables 0 .. n - 1 (for build).
+    void cover(int n) { indices.growTo(n, -1); }
 };
 
 }  // namespace Ostrel

@@ -93,6 +93,12 @@ public:
         sz = 0;
     }
 
+    // Gives the pages back to the system keeping the size: every element reads as zero again.
+    void release()
+    {
+        if (data != nullptr && madvise(data, bytes, MADV_DONTNEED) != 0) memset((void*)data, 0, bytes);
+    }
+
     // Appends one element. A value of zero bytes is not written, so its page stays untouched.
     void push(const T& v = T())
     {

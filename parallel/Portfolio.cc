@@ -1,6 +1,7 @@
 // The portfolio (see Portfolio.h): loading, the workers' hooks, the first answer and stopping.
 #include "parallel/Portfolio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -75,6 +76,20 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
 // At level 0 when a search call begins: publish, fetch, add. A search call that runs
 // kImportInterval conflicts without a restart of its own is ended for the next visit.
 static const uint64_t kImportInterval = 1000;
+// Below an eighth of the memory (and this) the copies of the longer clauses are small against
+// it, and a sharing solver propagates them more slowly (docs/parallel.md, "One formula").
+const uint64_t Portfolio::kLargeLongClauses = (uint64_t)256 << 20;
+
+uint64_t Portfolio::longClauseBound() const
+{
+    if (long_bound_ != UINT64_MAX) return long_bound_;
+    uint64_t memory = memory_limit_;
+    if (memory == 0) {
+        const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && page > 0) memory = (uint64_t)pages * (uint64_t)page;
+    }
+    return std::max(memory / 8, kLargeLongClauses);
+}
 bool Portfolio::importHook(void* data)
 {
     Worker* w = (Worker*)data;
@@ -148,6 +163,8 @@ void Portfolio::configure(Solver& s, int local)
     if (prepare) prepare(s, local);
     applyConfiguration(s, first_index_ + local);
     if (writer_ != nullptr) s.setProof(views_[local].get());
+    // Solver 0 keeps the designed search; the others keep only the order heap they branch from.
+    if (local > 0) s.leanHeuristics();
     // A simplification would have to see every occurrence, the shared ones included.
     if (sharing_ && local > 0) {
         s.setOption(OptionId::preprocess, 0);
@@ -221,6 +238,7 @@ uint64_t Portfolio::bytesPerSolver()
 
 int Portfolio::fitThreads(uint64_t limit)
 {
+    memory_limit_ = limit;
     // The C library gives every thread that allocates an arena of its own, each reserving 64 MB
     // of address space (and twice that while it is made): under an address-space limit the
     // arenas alone would use it up. All threads allocate from one arena instead; the search
@@ -269,9 +287,9 @@ bool Portfolio::shareFormula()
         load_from_ = &simplified_clauses_;
         simplified_ = true;
     }
-    // The longer clauses stay with each solver: shared, they slowed the threads' propagation
-    // by a third to a half on a large 5-SAT formula (docs/parallel.md, "One formula").
-    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::Never);
+    // The longer clauses are shared only when their copies in the other threads would take a lot
+    // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
+    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, longClauseBound());
     sharing_ = true;
     return true;
 }

@@ -66,6 +66,12 @@ public:
     // back through solver 0's record of the simplification. Solver 0 runs the command line as
     // given. Otherwise every solver loads and simplifies the whole formula itself.
     void setShareFormula(bool share) { share_formula_ = share; }
+    // The longer clauses are shared when that saves at least this many bytes over solvers 1..
+    // (and makes each of them smaller); by default an eighth of the memory the run may use (the
+    // limit fitThreads was given, else the machine's), and at least kLargeLongClauses.
+    void setLongClauseBound(uint64_t bytes) { long_bound_ = bytes; }
+    uint64_t longClauseBound() const;
+    static const uint64_t kLargeLongClauses;
     // The shared binary and ternary clauses (null when they are not shared), once solve() has started.
     const SharedClauses* sharedClauses() const { return shared_clauses_.get(); }
     // Called for every solver first (the program copies its command line and sets the
@@ -121,6 +127,8 @@ private:
     std::vector<int32_t> owned_;
     const std::vector<int32_t>& clauses_;
     bool share_formula_ = true;
+    uint64_t long_bound_ = UINT64_MAX;  // UINT64_MAX: the default
+    uint64_t memory_limit_ = 0;         // fitThreads' limit, 0: none
     bool sharing_ = false;      // solve() decided that the formula is shared
     bool simplified_ = false;   // and solver 0 simplified it first
     std::vector<int32_t> simplified_clauses_;

@@ -57,8 +57,30 @@ void sumUp(std::vector<uint64_t>& start)
 
 }  // namespace
 
+// A solver's own copy of a clause of n literals costs its arena words (four header words and
+// the literals) and two watchers; a shared one its watched pair and two watchers.
+// But every variable of a shared one gets a record with room for its longest, and every
+// literal a list.
+void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& own, uint64_t& shared)
+{
+    std::vector<uint32_t> room(vars, 0);
+    own = 0;
+    shared = 32 * (uint64_t)vars;
+    eachClause(clauses, [&](const int32_t* c, size_t n) {
+        if (!plainLong(c, n)) return;
+        own += 32 + 4 * n;
+        shared += 24;
+        for (size_t k = 0; k < n; k++) {
+            uint32_t& r = room[std::abs(c[k]) - 1];
+            r = std::max(r, (uint32_t)n);
+        }
+    });
+    for (uint32_t r : room) shared += r == 0 ? 0 : 24 + 4 * r;
+}
+
 // The lists by literal, counted first, then filled.
-std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs)
+std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs,
+                                                  int sharers, uint64_t large_bytes)
 {
     std::unique_ptr<SharedClauses> sb(new SharedClauses);
     sb->vars = vars;
@@ -73,29 +95,20 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
     sumUp(sb->start);
     sumUp(sb->tstart);
     const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
-    // The longer clauses, when sharing them saves each solver memory: a solver's own copy costs
-    // its arena words and two watchers, a shared one a pair of watched literals and two
-    // watchers; but every variable of one gets a record with room for its longest, and every
-    // literal a list.
-    std::vector<uint32_t> room(longs == LongClauses::Never ? 0 : vars, 0);
-    uint64_t own = 0, shared = longs == LongClauses::Never ? 0 : 32 * (uint64_t)vars;
-    eachClause(clauses, [&](const int32_t* c, size_t n) {
-        if (longs == LongClauses::Never || !plainLong(c, n)) return;
-        own += 32 + 4 * n;
-        shared += 24;
-        for (size_t k = 0; k < n; k++) {
-            uint32_t& r = room[std::abs(c[k]) - 1];
-            r = std::max(r, (uint32_t)n);
-        }
-    });
-    for (uint32_t r : room) shared += r == 0 ? 0 : 24 + 4 * r;
-    if (own > 0 && (longs == LongClauses::Always || shared < own))
+    // The longer clauses: shared when that makes each solver smaller (longClauseBytes), and
+    // for WhenLarge when it saves at least large_bytes over the sharers.
+    uint64_t own = 0, shared = 0;
+    if (longs != LongClauses::Never) longClauseBytes(vars, clauses, own, shared);
+    bool share_long = own > 0 && (longs == LongClauses::Always || shared < own);
+    if (longs == LongClauses::WhenLarge && share_long) share_long = (own - shared) * (uint64_t)sharers >= large_bytes;
+    if (share_long) {
         eachClause(clauses, [&](const int32_t* c, size_t n) {
             if (!plainLong(c, n)) return;
             if (sb->lstart.empty()) sb->lstart.push_back(0);
             for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
             sb->lstart.push_back(sb->lits.size());
         });
+    }
     if (!bins && !terns && !sb->hasLong()) return nullptr;
     sb->implied.resize(sb->start.back());
     sb->pairs.resize(2 * sb->tstart.back());

@@ -477,6 +477,84 @@ TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
     EXPECT_GT(answers[1], 0);
 }
 
+// The longer clauses are shared by the rule asked for, WhenLarge only when the saving over the
+// sharers reaches the bound (by longClauseBytes' estimate); the store gives every clause back,
+// its literals in their order.
+TEST(SharedClauses, LongClausesSharedByTheirRule)
+{
+    testcnf::Rng rng(0x10c5);
+    testcnf::Cnf f = testcnf::randomKSat(rng, 60, 800, 5);
+    testcnf::Cnf wide = testcnf::randomKSat(rng, 400, 6, 45);  // records cost more than the copies
+    for (const testcnf::Cnf* g : {&f, &wide}) {
+        uint64_t own = 0, shared = 0;
+        const std::vector<int32_t> flat = flatten(*g);
+        longClauseBytes(g->vars, flat, own, shared);
+        const bool smaller = shared < own;
+        ASSERT_EQ(smaller, g == &f);
+        const uint64_t saving = smaller ? 3 * (own - shared) : 0;
+        struct Case {
+            LongClauses rule;
+            int sharers;
+            uint64_t bound;
+            bool shares;
+        };
+        const Case cases[] = {
+            {LongClauses::Never, 3, 0, false},
+            {LongClauses::Always, 3, 0, true},
+            {LongClauses::WhenSmaller, 3, 0, smaller},
+            {LongClauses::WhenLarge, 3, saving, smaller},
+            {LongClauses::WhenLarge, 3, saving + 1, false},
+            {LongClauses::WhenLarge, 1, saving, false},
+        };
+        for (const Case& c : cases) {
+            std::unique_ptr<SharedClauses> sb = buildSharedClauses(g->vars, flat, c.rule, c.sharers, c.bound);
+            const std::string what = std::to_string(g->vars) + " variables, rule " + std::to_string((int)c.rule) +
+                                     ", " + std::to_string(c.sharers) + " sharers, bound " + std::to_string(c.bound);
+            ASSERT_EQ(sb != nullptr && sb->hasLong(), c.shares) << what;
+            if (!c.shares) continue;
+            ASSERT_EQ(sb->longClauses(), g->clauses.size()) << what;
+            for (uint32_t i = 0; i < sb->longClauses(); i++) {
+                std::vector<int> back;
+                for (const Lit* p = sb->lbegin(i); p != sb->lend(i); p++) back.push_back(sign(*p) ? -(var(*p) + 1) : var(*p) + 1);
+                ASSERT_EQ(back, std::vector<int>(g->clauses[i].begin(), g->clauses[i].end())) << what << ", clause " << i;
+            }
+        }
+    }
+}
+
+// A lean solver (leanHeuristics) keeps only the heap it branches from: the distance heap first,
+// the CHB heap after the distance conflicts (the distance heap given back), the VSIDS heap
+// after the switch (the CHB heap given back). At level 0 each live heap holds every unassigned
+// decision variable, so that branching misses none.
+TEST(LeanHeuristics, OnlyTheActiveHeapIsKept)
+{
+    testcnf::Cnf f = testcnf::pigeonhole(14, 13);
+    Solver s;
+    s.leanHeuristics();
+    while (s.nVars() < f.vars) s.newVar(true, true);
+    loadFormula(s, flatten(f), nullptr);
+    auto holdsAll = [&](Heap<Solver::VarOrderLt>& h) {
+        for (Var v = 0; v < s.nVars(); v++)
+            if (s.decision[v] && s.value(v) == l_Undef && !h.inHeap(v)) return false;
+        return true;
+    };
+    EXPECT_EQ(s.heaps_live, (unsigned)Solver::kHeapDistance);
+    EXPECT_EQ(s.order_heap_CHB.size() + s.order_heap_VSIDS.size(), 0);
+    vec<Lit> none;
+    s.setConflictBudget(51000);
+    ASSERT_EQ(s.solveLimited(none), l_Undef);
+    EXPECT_EQ(s.heaps_live, (unsigned)Solver::kHeapChb);
+    EXPECT_EQ(s.order_heap_distance.size() + s.order_heap_VSIDS.size(), 0);
+    EXPECT_TRUE(holdsAll(s.order_heap_CHB));
+    s.requestSwitch();
+    s.setConflictBudget(12000);  // past the warm-up that every solve starts with
+    ASSERT_EQ(s.solveLimited(none), l_Undef);
+    ASSERT_TRUE(s.switchedToVsids());
+    EXPECT_EQ(s.heaps_live, (unsigned)Solver::kHeapVsids);
+    EXPECT_EQ(s.order_heap_distance.size() + s.order_heap_CHB.size(), 0);
+    EXPECT_TRUE(holdsAll(s.order_heap_VSIDS));
+}
+
 //-------------------------------------------------------------------------------------------------
 // The portfolio in this process.
 
@@ -598,6 +676,9 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         const lbool expected = plain.simplify() ? plain.solveLimited(none) : l_False;
         Portfolio p(f.vars, flat);
         p.setThreads(2 + seed % 3, 0);
+        // The 4-literal clauses shared too (their copies are small: only with no bound).
+        const bool longs = seed % 4 < 2;
+        if (longs) p.setLongClauseBound(0);
         const bool extended = seed % 2 == 0;
         p.prepare = [extended](Solver& s, int local) {
             if (extended) s.setOption("extended", 1);
@@ -608,6 +689,7 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         ASSERT_GT(p.winnerLocal(), 0) << what;
         ASSERT_NE(p.sharedClauses(), nullptr) << what;
         EXPECT_TRUE(p.sharedClauses()->hasTernaries()) << what;
+        if (!longs || !extended) EXPECT_EQ(p.sharedClauses()->hasLong(), longs) << what;
         if (r == l_True) {
             std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
             EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what << " thread " << p.winnerLocal();
