@@ -30,9 +30,9 @@ using O = OptionId;
 const Configuration kTable[] = {
     {"command-line", {}},
     {"positive+seed", {}, true},
-    {"vsids-early+target", {{O::restart_first, 50}, {O::restart_inc, 1.5}, {O::target_phases, 1}}},
+    {"vsids-early+target+shrink", {{O::restart_first, 50}, {O::restart_inc, 1.5}, {O::target_phases, 1}, {O::shrink, 1}}},
     {"no-phase-saving+positive", {{O::phase_saving, 0}}, true},
-    {"long-restarts+no-chrono", {{O::restart_first, 400}, {O::restart_inc, 3}, {O::chrono, -1}}},
+    {"long-restarts+no-chrono+shrink", {{O::restart_first, 400}, {O::restart_inc, 3}, {O::chrono, -1}, {O::shrink, 1}}},
     {"rephase+walk", {{O::rephasing, 1}, {O::walking, 1}}, true},
     {"preprocess+basic-min", {{O::preprocess, 1}, {O::ccmin_mode, 1}}},
     {"limited-phase+fast-decay", {{O::phase_saving, 1}, {O::var_decay, 0.9}, {O::clause_decay, 0.99}}, true},
