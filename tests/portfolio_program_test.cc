@@ -27,6 +27,8 @@ using namespace testcnf;
 namespace {
 
 const std::string kRule = "c ===============================================================================\n";
+// The line on the shared copy of the formula, after the search table (threads without a proof).
+const std::string kSharedCopy = "(c portfolio: threads 1 to [0-9]+ share one copy of [0-9]+ binary, [0-9]+ ternary and [0-9]+ longer clauses\n)?";
 
 bool endsWith(const std::string& s, const std::string& tail)
 {
@@ -117,6 +119,27 @@ TEST(PortfolioProgram, MoreThreadsThanCoresRunAndSaySo)
         EXPECT_NE(r.out.find("\nc portfolio: " + threads + " threads on " + std::to_string(cores) + " cores"), std::string::npos)
             << r.out;
     }
+}
+
+// Threads 1 and up read the binary and ternary clauses from one shared copy, and a line counts
+// it: 6 pigeons in 5 holes have 75 binary clauses (and 6 of 5 literals, too few to share), the
+// three clauses over fresh variables are ternary. A proof turns the sharing off, and the line.
+TEST(PortfolioProgram, SharedCopyLineCountsTheFormula)
+{
+    TempDir dir;
+    Cnf f = testcnf::pigeonhole(6, 5);
+    f.clauses.push_back({31, 32, 33});
+    f.clauses.push_back({-31, 32, -33});
+    f.clauses.push_back({31, -32, 34});
+    f.vars = 34;
+    writeFile(dir.file("f.cnf"), toDimacs(f));
+    RunResult r = runProgram({BRIVANE_EXE, "-threads=3", dir.file("f.cnf"), dir.file("res")});
+    expectAnswer(r, dir.file("f.cnf"), dir.file("res"), false, "php 6/5 with ternary clauses");
+    EXPECT_NE(r.out.find("\nc portfolio: threads 1 to 2 share one copy of 75 binary, 3 ternary and 0 longer clauses\n"),
+              std::string::npos)
+        << r.out;
+    r = runProgram({BRIVANE_EXE, "-threads=3", "-proof=" + dir.file("proof"), dir.file("f.cnf"), dir.file("res")});
+    EXPECT_EQ(r.out.find("share one copy"), std::string::npos) << r.out;
 }
 
 // The lines on each thread add up to the portfolio's totals, and the imported clauses take part
@@ -271,7 +294,7 @@ TEST(PortfolioProgram, InterruptStopsAllThreads)
         RunResult r = child.wait(600);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(std::regex_search(r.out, std::regex(kRule + "c restarts[^\n]*\n(c [^\n]*\n){4}" + kStatsThenUnknown))) << r.out;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(kRule + kSharedCopy + "c restarts[^\n]*\n(c [^\n]*\n){4}" + kStatsThenUnknown))) << r.out;
         EXPECT_EQ(readFile(dir.file("res")), "INDET\n");
     }
 }
