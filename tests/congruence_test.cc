@@ -17,8 +17,11 @@
 #include "support/proof_check.h"
 #include "support/proof_runs.h"
 #include "support/random_cnf.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using solver_builder::loadCnf;
+using solver_builder::modelValues;
 using testcnf::bruteForceSatisfiable;
 using testcnf::Cnf;
 using testcnf::Rng;
@@ -159,28 +162,6 @@ Cnf miter(const Circuit& c, Rng& rng, int outs, bool plant, bool extra_clauses)
     return f;
 }
 
-Lit litOf(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-
-void addFormula(Solver& S, const Cnf& f)
-{
-    while (S.nVars() < f.vars) S.newVar();
-    vec<Lit> lits;
-    for (const testcnf::Clause& c : f.clauses) {
-        lits.clear();
-        for (int d : c) lits.push(litOf(d));
-        S.addClause_(lits);
-    }
-}
-
-std::vector<testcnf::Value> modelOf(const Solver& S)
-{
-    std::vector<testcnf::Value> m;
-    for (int v = 0; v < S.model.size(); v++)
-        m.push_back(S.model[v] == l_True ? testcnf::Value::True
-                                         : S.model[v] == l_False ? testcnf::Value::False : testcnf::Value::Undef);
-    return m;
-}
-
 struct Setting {
     const char* name;
     std::vector<std::pair<const char*, double> > options;
@@ -202,7 +183,7 @@ const std::vector<Setting>& settings()
 lbool solve(Solver& S, const Setting& s, const Cnf& f)
 {
     for (const auto& o : s.options) EXPECT_TRUE(S.setOption(o.first, o.second)) << o.first;
-    addFormula(S, f);
+    loadCnf(S, f);
     return S.simplify() ? S.solveLimited(vec<Lit>()) : l_False;
 }
 
@@ -227,7 +208,7 @@ TEST(Congruence, MiterOfRewrittenCopiesRefutedByTheRound)
         Solver T;
         ASSERT_TRUE(T.setOption("preprocess", 1));
         ASSERT_TRUE(T.setOption("simp-gauss", 0));
-        addFormula(T, f);
+        loadCnf(T, f);
         ASSERT_EQ(T.simplify() ? T.solveLimited(vec<Lit>()) : l_False, l_False);
         with_search += T.conflicts;
     }
@@ -252,7 +233,7 @@ TEST(Congruence, GateFormulasAgreeWithBruteForce)
         const lbool got = solve(S, s, f);
         ASSERT_EQ(got, satisfiable ? l_True : l_False) << i << " (" << s.name << ")\n" << toDimacs(f);
         if (satisfiable) {
-            ASSERT_TRUE(satisfiesAll(f, modelOf(S))) << i << " (" << s.name << ")\n" << toDimacs(f);
+            ASSERT_TRUE(satisfiesAll(f, modelValues(S))) << i << " (" << s.name << ")\n" << toDimacs(f);
         }
         (satisfiable ? sat : unsat)++;
         congruent += S.simp_stats.congruent;

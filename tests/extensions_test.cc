@@ -20,8 +20,11 @@
 #include "support/proof_check.h"
 #include "support/proof_runs.h"
 #include "support/random_cnf.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using solver_builder::loadCnf;
+using solver_builder::modelValues;
 using testcnf::bruteForceSatisfiable;
 using testcnf::Cnf;
 using testcnf::Rng;
@@ -54,27 +57,6 @@ void configure(Solver& S, const Setting& s)
     for (const auto& o : s.options) ASSERT_TRUE(S.setOption(o.first, o.second)) << o.first;
 }
 
-Lit dimacsLit(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-
-void load(Solver& S, const Cnf& f)
-{
-    while (S.nVars() < f.vars) S.newVar();
-    vec<Lit> lits;
-    for (const testcnf::Clause& c : f.clauses) {
-        lits.clear();
-        for (int d : c) lits.push(dimacsLit(d));
-        S.addClause_(lits);
-    }
-}
-
-std::vector<Value> modelOf(const Solver& S)
-{
-    std::vector<Value> m;
-    for (int v = 0; v < S.model.size(); v++)
-        m.push_back(S.model[v] == l_True ? Value::True : S.model[v] == l_False ? Value::False : Value::Undef);
-    return m;
-}
-
 struct Tally {
     int formulas = 0, sat = 0, rephases = 0, walks = 0, walk_models = 0;
 };
@@ -93,13 +75,13 @@ void crossCheck(uint64_t base_seed, int count, Generator generate, Tally& t)
 
         Solver S;
         configure(S, setting);
-        load(S, f);
+        loadCnf(S, f);
         const lbool got = S.simplify() ? S.solveLimited(vec<Lit>()) : l_False;
         const std::string what = "formula " + std::to_string(i) + " (seed " + std::to_string(seed) + ", " + setting.name +
                                  "):\n" + toDimacs(f);
         ASSERT_EQ(got == l_True ? "SAT" : got == l_False ? "UNSAT" : "UNKNOWN", expected ? "SAT" : "UNSAT") << what;
         if (expected) {
-            const std::vector<Value> m = modelOf(S);
+            const std::vector<Value> m = modelValues(S);
             ASSERT_EQ((int)m.size(), f.vars) << what;
             int failed = -1;
             ASSERT_TRUE(satisfiesAll(f, m, &failed)) << "clause " << failed + 1 << " is not satisfied; " << what;
@@ -156,13 +138,13 @@ TEST(Extensions, WalkerFindsTheModelOfARandomFormula)
     ASSERT_TRUE(S.setOption("walk", 1));
     ASSERT_TRUE(S.setOption("rephase-int", 1));
     ASSERT_TRUE(S.setOption("walk-effort", 10));
-    load(S, f);
+    loadCnf(S, f);
     ASSERT_TRUE(S.simplify());
     ASSERT_EQ(S.solveLimited(vec<Lit>()), l_True);
     EXPECT_EQ(S.walk_models, 1u);
     EXPECT_LT(S.conflicts, 300u) << "the model came from the search, not from the walker";
     int failed = -1;
-    EXPECT_TRUE(satisfiesAll(f, modelOf(S), &failed)) << "clause " << failed + 1;
+    EXPECT_TRUE(satisfiesAll(f, modelValues(S), &failed)) << "clause " << failed + 1;
 
 }
 
@@ -177,7 +159,7 @@ TEST(Extensions, AssumptionsAgreeWithBruteForce)
         Cnf f = testcnf::randomKSat(rng, vars, (int)(vars * (3.0 + rng.unit())), 3);
         Solver S;
         configure(S, kSettings[3 + i % 2]);
-        load(S, f);
+        loadCnf(S, f);
         if (!S.simplify()) continue;
         for (int round = 0; round < 4; round++) {
             vec<Lit> assumps;
@@ -186,7 +168,7 @@ TEST(Extensions, AssumptionsAgreeWithBruteForce)
             for (int k = 0; k < n; k++) {
                 int d = (int)rng.below(vars) + 1;
                 if (rng.chance(0.5)) d = -d;
-                assumps.push(dimacsLit(d));
+                assumps.push(solver_builder::L(d));
                 assumed.push_back(d);
             }
             Cnf g = f;
@@ -199,7 +181,7 @@ TEST(Extensions, AssumptionsAgreeWithBruteForce)
             if (got == l_True) {
                 sat++;
                 int failed = -1;
-                ASSERT_TRUE(satisfiesAll(g, modelOf(S), &failed)) << "clause " << failed + 1 << "; " << what;
+                ASSERT_TRUE(satisfiesAll(g, modelValues(S), &failed)) << "clause " << failed + 1 << "; " << what;
             } else {
                 unsat++;
                 Cnf h = f;

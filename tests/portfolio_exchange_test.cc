@@ -689,7 +689,9 @@ TEST(Portfolio, SharingThreadsAnswerRight)
         ASSERT_GT(p.winnerLocal(), 0) << what;
         ASSERT_NE(p.sharedClauses(), nullptr) << what;
         EXPECT_TRUE(p.sharedClauses()->hasTernaries()) << what;
-        if (!longs || !extended) EXPECT_EQ(p.sharedClauses()->hasLong(), longs) << what;
+        if (!longs || !extended) {
+            EXPECT_EQ(p.sharedClauses()->hasLong(), longs) << what;
+        }
         if (r == l_True) {
             std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
             EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what << " thread " << p.winnerLocal();

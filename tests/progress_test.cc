@@ -11,10 +11,12 @@
 #include "core/Solver.h"
 #include "support/process.h"
 #include "support/random_cnf.h"
+#include "support/solver_builder.h"
 
 namespace {
 
 using namespace Ostrel;
+using solver_builder::loadCnf;
 
 const std::string kRowHeader = "c | Conflicts |";
 
@@ -50,17 +52,6 @@ std::string withoutTimes(const std::string& out)
     return r;
 }
 
-void loadInto(Solver& s, const testcnf::Cnf& f)
-{
-    while (s.nVars() < f.vars) s.newVar();
-    vec<Lit> lits;
-    for (const testcnf::Clause& c : f.clauses) {
-        lits.clear();
-        for (int d : c) lits.push(d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1));
-        s.addClause_(lits);
-    }
-}
-
 std::string readAll(FILE* f)
 {
     std::string r;
@@ -76,8 +67,8 @@ TEST(Progress, LibraryRowsAtTheSeriesUpToTheBudget)
 {
     const testcnf::Cnf f = testcnf::pigeonhole(11, 10);
     Solver with, without;
-    loadInto(with, f);
-    loadInto(without, f);
+    loadCnf(with, f);
+    loadCnf(without, f);
     ASSERT_TRUE(with.setOption("progress", 1));
     double v = 0;
     ASSERT_TRUE(with.getOption("progress", v));

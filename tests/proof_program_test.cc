@@ -147,14 +147,17 @@ TEST(ProofProgram, ExtendedRefutesTseitinGridsWithAProof)
                 const RunResult r = runProgram(args);
                 const std::string what = std::string(form.name) + " " + threads + (odd ? " odd" : " even");
                 EXPECT_EQ(r.status, odd ? 20 : 10) << what << "\n" << r.out;
-                if (odd && std::string(threads) == "-threads=1")
+                if (odd && std::string(threads) == "-threads=1") {
                     EXPECT_NE(r.out.find("c conflicts             : {0 "), std::string::npos) << what << "\n" << r.out;
+                }
                 const Verdict v = prooftest::check(cnf, readFile(proof), form);
                 EXPECT_TRUE(v.valid && v.refutes == odd) << what << ": " << v.error;
             }
         // The built-in checker takes the same steps (RAT definitions included).
         const RunResult r = runProgram({BRIVANE_EXE, "-extended", "-check-proof", path});
         EXPECT_EQ(r.status, odd ? 20 : 10) << r.out;
-        if (odd) EXPECT_NE(r.out.find("c proof checked\ns {UNSATISFIABLE}"), std::string::npos) << r.out;
+        if (odd) {
+            EXPECT_NE(r.out.find("c proof checked\ns {UNSATISFIABLE}"), std::string::npos) << r.out;
+        }
     }
 }

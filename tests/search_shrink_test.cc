@@ -17,11 +17,13 @@
 #include "support/proof_check.h"
 #include "support/proof_runs.h"
 #include "support/random_cnf.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using solver_builder::loadCnf;
+using solver_builder::modelValues;
 using testcnf::Cnf;
 using testcnf::Rng;
-using testcnf::Value;
 
 namespace {
 
@@ -38,8 +40,6 @@ const std::vector<Setting> kSettings = {
     {"extended shrink", {{"extended", 1}, {"shrink", 1}, {"rephase-int", 50}}},
 };
 
-Lit dimacsLit(int d) { return d > 0 ? mkLit(d - 1) : ~mkLit(-d - 1); }
-
 struct Tally {
     int formulas = 0, sat = 0;
     uint64_t shrunk = 0;
@@ -51,22 +51,13 @@ void decide(const Cnf& f, bool expected, const Setting& s, const std::string& wh
 {
     Solver S;
     for (const auto& o : s.options) ASSERT_TRUE(S.setOption(o.first, o.second)) << o.first;
-    while (S.nVars() < f.vars) S.newVar();
-    vec<Lit> lits;
-    for (const testcnf::Clause& c : f.clauses) {
-        lits.clear();
-        for (int d : c) lits.push(dimacsLit(d));
-        S.addClause_(lits);
-    }
+    loadCnf(S, f);
     const lbool got = S.simplify() ? S.solveLimited(vec<Lit>()) : l_False;
     const std::string where = what + " (" + s.name + ")";
     ASSERT_EQ(got == l_True ? "SAT" : got == l_False ? "UNSAT" : "UNKNOWN", expected ? "SAT" : "UNSAT") << where;
     if (expected) {
-        std::vector<Value> m;
-        for (int v = 0; v < S.model.size(); v++)
-            m.push_back(S.model[v] == l_True ? Value::True : S.model[v] == l_False ? Value::False : Value::Undef);
         int failed = -1;
-        ASSERT_TRUE(testcnf::satisfiesAll(f, m, &failed)) << "clause " << failed + 1 << " not satisfied; " << where;
+        ASSERT_TRUE(testcnf::satisfiesAll(f, modelValues(S), &failed)) << "clause " << failed + 1 << " not satisfied; " << where;
     }
     t.formulas++;
     t.sat += expected;

@@ -21,8 +21,11 @@
 #include "support/proof_runs.h"
 #include "support/proof_check.h"
 #include "support/random_cnf.h"
+#include "support/solver_builder.h"
 
 using namespace Ostrel;
+using solver_builder::loadCnf;
+using solver_builder::modelValues;
 using testcnf::bruteForceSatisfiable;
 using testcnf::Cnf;
 using testcnf::Rng;
@@ -57,28 +60,9 @@ void apply(Solver& S, const Setting& s)
     for (const auto& o : s.options) ASSERT_TRUE(S.setOption(o.first, o.second)) << o.first;
 }
 
-void addFormula(Solver& S, const Cnf& f)
-{
-    while (S.nVars() < f.vars) S.newVar();
-    vec<Lit> lits;
-    for (const testcnf::Clause& c : f.clauses) {
-        lits.clear();
-        for (int d : c) lits.push(litOf(d));
-        S.addClause_(lits);
-    }
-}
-
-std::vector<Value> modelOf(const Solver& S)
-{
-    std::vector<Value> m;
-    for (int v = 0; v < S.model.size(); v++)
-        m.push_back(S.model[v] == l_True ? Value::True : S.model[v] == l_False ? Value::False : Value::Undef);
-    return m;
-}
-
 lbool solveAsProgram(Solver& S, const Cnf& f)
 {
-    addFormula(S, f);
+    loadCnf(S, f);
     return S.simplify() ? S.solveLimited(vec<Lit>()) : l_False;
 }
 
@@ -93,7 +77,7 @@ const char* answerName(lbool b) { return b == l_True ? "SAT" : b == l_False ? "U
     if (std::string(answerName(got)) != (satisfiable ? "SAT" : "UNSAT"))
         return ::testing::AssertionFailure() << "answered " << answerName(got) << "; " << what;
     int failed = -1;
-    if (satisfiable && !satisfiesAll(f, modelOf(S), &failed))
+    if (satisfiable && !satisfiesAll(f, modelValues(S), &failed))
         return ::testing::AssertionFailure() << "clause " << failed + 1 << " not satisfied; " << what;
     return ::testing::AssertionSuccess();
 }
@@ -187,7 +171,7 @@ TEST(Simplify, StructuredFormulasWithKnownAnswers)
             ASSERT_STREQ(answerName(got), c.sat ? "SAT" : "UNSAT") << c.name << " (" << s.name << ")";
             if (c.sat) {
                 int failed = -1;
-                ASSERT_TRUE(satisfiesAll(c.f, modelOf(S), &failed)) << c.name << " (" << s.name << "): clause " << failed + 1;
+                ASSERT_TRUE(satisfiesAll(c.f, modelValues(S), &failed)) << c.name << " (" << s.name << "): clause " << failed + 1;
             }
         }
 }
@@ -388,7 +372,9 @@ TEST(Simplify, XorSystemsWithProofsAgreeWithBruteForce)
             S.setProof(&proof);
             answer = solveAsProgram(S, f);
             facts += S.simp_stats.xor_facts;
-            if (answer == l_True) ASSERT_TRUE(satisfiesAll(f, modelOf(S))) << i;
+            if (answer == l_True) {
+                ASSERT_TRUE(satisfiesAll(f, modelValues(S))) << i;
+            }
         }
         ASSERT_TRUE(proof.close());
         ASSERT_EQ(answer, satisfiable ? l_True : l_False) << i << "\n" << toDimacs(f);
@@ -416,9 +402,13 @@ TEST(Simplify, TseitinProofsWithoutSearch)
                 uint64_t conflicts = 1;
                 prooftest::Verdict v = solveWithProof(f, settings()[0], form, answer, nullptr, &conflicts);
                 ASSERT_EQ(answer, odd ? l_False : l_True) << n;
-                if (odd) EXPECT_EQ(conflicts, 0u) << n;
+                if (odd) {
+                    EXPECT_EQ(conflicts, 0u) << n;
+                }
                 ASSERT_TRUE(v.valid && v.refutes == odd) << n << ", " << form.name << ": " << v.error;
-                if (odd) EXPECT_LE(v.steps, 2000 * n) << n << ", " << form.name;
+                if (odd) {
+                    EXPECT_LE(v.steps, 2000 * n) << n << ", " << form.name;
+                }
             }
 }
 
@@ -452,7 +442,7 @@ TEST(Simplify, LongSearchesWithRoundsDuringTheSearch)
             Solver S;
             apply(S, s);
             ASSERT_EQ(solveAsProgram(S, c.f), l_True) << c.name;
-            EXPECT_TRUE(satisfiesAll(c.f, modelOf(S))) << c.name;
+            EXPECT_TRUE(satisfiesAll(c.f, modelValues(S))) << c.name;
             continue;
         }
         prooftest::Verdict v = solveWithProof(c.f, s, form, answer, &rounds);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/Solver.h"
+#include "support/brute_force.h"
+#include "support/random_cnf.h"
 
 namespace solver_builder {
 
@@ -48,6 +50,29 @@ inline bool add(Solver& S, const std::vector<int>& c)
         ps.push(L(d));
     }
     return S.addClause_(ps);
+}
+
+// A whole formula through addClause_, its variables created first (a clause that makes the
+// formula unsatisfiable at level 0 leaves the solver in that state, as in the program).
+inline void loadCnf(Solver& S, const testcnf::Cnf& f)
+{
+    ensureVars(S, f.vars);
+    vec<Lit> ps;
+    for (const testcnf::Clause& c : f.clauses) {
+        ps.clear();
+        for (int d : c) ps.push(L(d));
+        S.addClause_(ps);
+    }
+}
+
+// The solver's model (after l_True) as values by variable.
+inline std::vector<testcnf::Value> modelValues(const Solver& S)
+{
+    std::vector<testcnf::Value> m;
+    for (int v = 0; v < S.model.size(); v++)
+        m.push_back(S.model[v] == l_True ? testcnf::Value::True
+                                         : S.model[v] == l_False ? testcnf::Value::False : testcnf::Value::Undef);
+    return m;
 }
 
 // A clause allocated with its literals in the given order and attached, but in no list.
