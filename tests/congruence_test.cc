@@ -32,7 +32,7 @@ namespace {
 
 enum Kind { And, Or, Xor, Ite };
 
-struct GateSpec {
+struct CircuitGate {
     Kind kind;
     std::vector<int> in;  // signals (DIMACS literals of earlier signals)
 };
@@ -40,7 +40,7 @@ struct GateSpec {
 // A circuit over `inputs` input variables: gate g defines variable inputs + g + 1.
 struct Circuit {
     int inputs = 0;
-    std::vector<GateSpec> gates;
+    std::vector<CircuitGate> gates;
 };
 
 int pick(Rng& rng, int signals) { return (1 + (int)rng.below((uint32_t)signals)) * (rng.below(2) ? 1 : -1); }
@@ -50,7 +50,7 @@ Circuit randomCircuit(Rng& rng, int inputs, int gates)
     Circuit c;
     c.inputs = inputs;
     for (int g = 0; g < gates; g++) {
-        GateSpec s;
+        CircuitGate s;
         s.kind = (Kind)rng.below(4);
         const int signals = inputs + g;
         int n = s.kind == Ite ? 3 : s.kind == Xor ? 2 + (int)rng.below(2) : 2 + (int)rng.below(3);
@@ -66,10 +66,10 @@ Circuit randomCircuit(Rng& rng, int inputs, int gates)
     return c;
 }
 
-// The clauses of gate spec s with output variable out; map takes a circuit literal to a
+// The clauses of gate s with output variable out; map takes a circuit literal to a
 // formula literal. rewrite: write it differently (commuted inputs, AND as OR of negations,
 // if-then-else with the selector negated).
-void encode(const GateSpec& s, int out, const std::vector<int>& map, bool rewrite, Rng& rng, Cnf& f)
+void encode(const CircuitGate& s, int out, const std::vector<int>& map, bool rewrite, Rng& rng, Cnf& f)
 {
     std::vector<int> in;
     for (int l : s.in) in.push_back(l > 0 ? map[l] : -map[-l]);
@@ -133,7 +133,7 @@ Cnf miter(const Circuit& c, Rng& rng, int outs, bool plant, bool extra_clauses)
     const int planted = plant ? (int)rng.below((uint32_t)G) : -1;
     for (int g = 0; g < G; g++) {
         encode(c.gates[g], m1[c.inputs + g + 1], m1, false, rng, f);
-        GateSpec s = c.gates[g];
+        CircuitGate s = c.gates[g];
         if (g == planted) s.in[0] = -s.in[0];
         encode(s, m2[c.inputs + g + 1], m2, true, rng, f);
     }
@@ -282,13 +282,9 @@ TEST(Congruence, ProofsCheck)
 // unsatisfiable ones (those of a short search), in every form.
 TEST(Congruence, BundledFormulas)
 {
-    const std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
     TempDir dir;
     int n = 0;
-    for (const std::string& line : splitLines(answers)) {
-        const size_t sp = line.find(' ');
-        if (sp == std::string::npos) continue;
-        const std::string name = line.substr(0, sp), answer = line.substr(sp + 1);
+    for (const auto& [name, answer] : prooftest::bundledAnswers()) {
         const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
         const RunResult r = runBrivane({"-extended", "-simp-congruence", path, dir.file("res")});
         ASSERT_EQ(r.status, answer == "SAT" ? 10 : 20) << name << "\n" << r.out;
@@ -299,14 +295,7 @@ TEST(Congruence, BundledFormulas)
             continue;
         }
         ASSERT_EQ(res.substr(0, 4), "SAT\n") << name;
-        std::vector<int> model;
-        for (size_t pos = 4; pos < res.size();) {
-            size_t end = res.find_first_of(" \n", pos);
-            if (end == std::string::npos) end = res.size();
-            if (end > pos) model.push_back(std::stoi(res.substr(pos, end - pos)));
-            pos = end + 1;
-        }
-        EXPECT_TRUE(modelSatisfies(readCnfClauses(path), model)) << name;
+        EXPECT_TRUE(modelSatisfies(readCnfClauses(path), resultModel(res))) << name;
     }
     EXPECT_GT(n, 50);
     int refuted = 0, k = 0;

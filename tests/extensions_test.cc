@@ -291,13 +291,9 @@ TEST(Extensions, ExtendedSetsItsListButExplicitOptionsWin)
 // of the result file against the formula as written.
 TEST(Extensions, BundledFormulasKeepTheirAnswers)
 {
-    const std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
     TempDir dir;
     int n = 0;
-    for (const std::string& line : splitLines(answers)) {
-        const size_t sp = line.find(' ');
-        if (sp == std::string::npos) continue;
-        const std::string name = line.substr(0, sp), answer = line.substr(sp + 1);
+    for (const auto& [name, answer] : prooftest::bundledAnswers()) {
         const std::string path = std::string(TEST_DATA_DIR) + "/cnf/" + name;
         const std::vector<std::string> opts =
             n % 2 == 0 ? std::vector<std::string>{"-extended"}
@@ -314,15 +310,7 @@ TEST(Extensions, BundledFormulasKeepTheirAnswers)
             continue;
         }
         ASSERT_EQ(res.substr(0, 4), "SAT\n") << name;
-        std::vector<int> model;
-        size_t pos = 4;
-        while (pos < res.size()) {
-            size_t end = res.find_first_of(" \n", pos);
-            if (end == std::string::npos) end = res.size();
-            if (end > pos) model.push_back(std::stoi(res.substr(pos, end - pos)));
-            pos = end + 1;
-        }
-        EXPECT_TRUE(modelSatisfies(readCnfClauses(path), model)) << name;
+        EXPECT_TRUE(modelSatisfies(readCnfClauses(path), resultModel(res))) << name;
         EXPECT_EQ(r.out.find("is not satisfied"), std::string::npos) << name;
     }
     EXPECT_GT(n, 50);

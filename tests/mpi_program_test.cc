@@ -69,17 +69,6 @@ std::vector<std::string> mpiCommand(int processes, const std::vector<std::string
 // run decides quickly from 11 holes on.
 std::string pigeonhole(int holes) { return testcnf::toDimacs(testcnf::pigeonhole(holes + 1, holes)); }
 
-std::vector<int> resultModel(const std::string& result)
-{
-    std::istringstream in(result);
-    std::string first;
-    std::getline(in, first);
-    std::vector<int> model;
-    int lit;
-    while (in >> lit && lit != 0) model.push_back(lit);
-    return model;
-}
-
 // The brivane-mpi processes started by the mpirun process 'launcher', by pid, with their rank.
 std::vector<std::pair<pid_t, int>> ranksOf(pid_t launcher)
 {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 std::vector<std::vector<int>> readCnfClauses(const std::string& path)
@@ -79,4 +80,15 @@ bool modelSatisfies(const std::vector<std::vector<int>>& clauses, const std::vec
         if (!sat) return false;
     }
     return true;
+}
+
+std::vector<int> resultModel(const std::string& result)
+{
+    std::istringstream in(result);
+    std::string first;
+    std::getline(in, first);
+    std::vector<int> model;
+    int lit;
+    while (in >> lit && lit != 0) model.push_back(lit);
+    return model;
 }

@@ -21,4 +21,7 @@ bool modelSatisfies(const std::vector<std::vector<int>>& clauses, const Ostrel::
 // when it occurs in the list.
 bool modelSatisfies(const std::vector<std::vector<int>>& clauses, const std::vector<int>& model);
 
+// The model of a result file ("SAT", then the literals up to 0) as signed DIMACS numbers.
+std::vector<int> resultModel(const std::string& result);
+
 #endif

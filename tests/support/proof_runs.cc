@@ -51,6 +51,16 @@ std::vector<std::string> prooftest::bundledUnsat()
     return names;
 }
 
+std::vector<std::pair<std::string, std::string>> prooftest::bundledAnswers()
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::string answers = readFile(std::string(TEST_DATA_DIR) + "/cnf/answers.txt");
+    std::regex row(R"((\S+) (\S+))");
+    for (std::sregex_iterator it(answers.begin(), answers.end(), row), end; it != end; ++it)
+        rows.push_back({(*it)[1].str(), (*it)[2].str()});
+    return rows;
+}
+
 bool prooftest::longSearch(const std::string& name) { return name == "prime4294967297.cnf"; }
 
 void prooftest::checkBundled(const std::string& name, const TempDir& dir)

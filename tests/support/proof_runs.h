@@ -3,6 +3,7 @@
 #define TESTS_SUPPORT_PROOF_RUNS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class TempDir;
@@ -14,6 +15,9 @@ std::string countsOf(const std::string& out);
 
 // The unsatisfiable formulas of tests/data/cnf, by their recorded answers.
 std::vector<std::string> bundledUnsat();
+
+// Every formula of tests/data/cnf with its recorded answer ("SAT" or "UNSAT"), in file order.
+std::vector<std::pair<std::string, std::string>> bundledAnswers();
 
 // Formulas whose search is long (about 100000 conflicts): checked in the two binary forms only,
 // and not compressed; the text forms and compression are covered by the others.
