@@ -1,7 +1,7 @@
 // Bounded variable elimination: a variable goes when the non-tautological resolvents of its
-// clauses are no more than the clauses themselves (by default also no more literals: chains
-// of parity definitions would otherwise turn into ever longer parity clauses) and none is too
-// long. When its clauses hold
+// clauses are no more than the clauses themselves, or than that and -elim-bound more (by
+// default also no more literals: chains of parity definitions would otherwise turn into ever
+// longer parity clauses) and none is too long. When its clauses hold
 // a definition of it (equivalence, AND/OR, XOR of two, if-then-else), only the resolvents
 // between definition and other clauses are formed; the rest are implied by them. Every
 // resolvent is justified by its two antecedents; the variable's clauses go to the extension
@@ -185,7 +185,7 @@ bool SimpRound::eliminateVar(Var x)
     for (int k = 0; k < P.size(); k++) pg.push(gated && inGate(gate, P[k]));
     for (int k = 0; k < N.size(); k++) ng.push(gated && inGate(gate, N[k]));
 
-    const int bound = P.size() + N.size();
+    const int bound = P.size() + N.size() + S.elim_bound;
     int64_t lit_bound = 0, lits = 0;
     for (int a = 0; a < P.size(); a++) lit_bound += clause(P[a]).size();
     for (int b = 0; b < N.size(); b++) lit_bound += clause(N[b]).size();
