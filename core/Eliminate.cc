@@ -1,7 +1,9 @@
 // Bounded variable elimination: a variable goes when the non-tautological resolvents of its
-// clauses are no more than the clauses themselves, or than that and -elim-bound more (by
-// default also no more literals: chains of parity definitions would otherwise turn into ever
-// longer parity clauses) and none is too long. When its clauses hold
+// clauses are no more than the clauses themselves (by default also no more literals: chains
+// of parity definitions would otherwise turn into ever longer parity clauses) and none is too
+// long. -elim-bound=K allows K resolvents more, and 4K literals more: gate chains of
+// arithmetic circuits then go too, while a variable whose elimination multiplies long clauses
+// (a pigeonhole's at-least-one clause against its at-most-one pairs) still stays. When its clauses hold
 // a definition of it (equivalence, AND/OR, XOR of two, if-then-else), only the resolvents
 // between definition and other clauses are formed; the rest are implied by them. Every
 // resolvent is justified by its two antecedents; the variable's clauses go to the extension
@@ -186,7 +188,7 @@ bool SimpRound::eliminateVar(Var x)
     for (int k = 0; k < N.size(); k++) ng.push(gated && inGate(gate, N[k]));
 
     const int bound = P.size() + N.size() + S.elim_bound;
-    int64_t lit_bound = 0, lits = 0;
+    int64_t lit_bound = 4 * (int64_t)S.elim_bound, lits = 0;
     for (int a = 0; a < P.size(); a++) lit_bound += clause(P[a]).size();
     for (int b = 0; b < N.size(); b++) lit_bound += clause(N[b]).size();
     int count = 0;
