@@ -52,7 +52,7 @@ const std::vector<Setting>& settings()
         {"preprocess no-elim", {{"preprocess", 1}, {"simp-elim", 0}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
         {"preprocess small limits", {{"preprocess", 1}, {"elim-occ", 2}, {"elim-len", 3}, {"simp-effort", 0.5}}},
         {"elimination that may grow the formula",
-         {{"preprocess", 1}, {"elim-bound", 8}, {"elim-lits", 0}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
+         {{"preprocess", 1}, {"elim-bound", 8}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
     };
     return all;
 }
