@@ -15,6 +15,7 @@ const OptionSetting extended_settings[] = {
     {OptionId::rephasing, 1},
     {OptionId::walking, 1},
     {OptionId::preprocess, 1},
+    {OptionId::elim_bound, 8},
     {OptionId::vivify_effort, 0.3},
     {OptionId::tier2_keep, 15000},
     {OptionId::local_reduce_interval, 8000},
