@@ -126,7 +126,11 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
     max_literals += out_learnt.size();
     out_learnt.shrink(i - j);
-    if (shrink && out_learnt.size() > 2) shrinkLearnt(out_learnt);
+    // With -shrink-props, only while the decisions propagate enough: where they propagate a
+    // handful of literals the block UIPs are mostly the decisions, and a clause of decisions
+    // helps the search less than the literals it replaces (pigeonhole, random k-SAT).
+    if (shrink && out_learnt.size() > 2 && propagations >= (uint64_t)shrink_props * decisions)
+        shrinkLearnt(out_learnt);
     tot_literals += out_learnt.size();
 
     out_lbd = computeLBD2(out_learnt, max);

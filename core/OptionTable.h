@@ -110,6 +110,9 @@
     /* Learnt clause shrinking (Analyze.cc). */                                                                              \
     OPTION_BOOL(shrink, "shrink", false, "EXTENSIONS",                                                                       \
                 "Replace the learnt literals of a level by the level's block UIP where one dominates them.", ANY_TIME)       \
+    OPTION_INT(shrink_props, "shrink-props", 0, 0, INT32_MAX, "EXTENSIONS",                                                  \
+               "Shrink only while the search has propagated at least this many literals per decision (0: always).",          \
+               ANY_TIME)                                                                                                     \
     /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                   \
     OPTION_BOOL(modes, "modes", false, "EXTENSIONS",                                                                         \
                 "Alternate a focused mode (move-to-front queue, glue-average restarts) with the stable search.", ANY_TIME)   \

@@ -1,4 +1,4 @@
-// Learnt clause shrinking (-shrink) in whole searches:
+// Learnt clause shrinking (-shrink, -shrink-props) in whole searches:
 // answers against brute force and known answers, every model checked against the clauses as
 // generated, and DRAT and LRAT proofs of runs with the options accepted by the repository's
 // checkers. The analysis steps themselves are checked on hand-built graphs in
@@ -38,6 +38,10 @@ const std::vector<Setting> kSettings = {
     {"shrink chrono=1", {{"shrink", 1}, {"chrono", 1}, {"confl-to-chrono", 0}}},
     {"shrink ccmin-mode=0", {{"shrink", 1}, {"ccmin-mode", 0}}},
     {"extended shrink", {{"extended", 1}, {"shrink", 1}, {"rephase-int", 50}}},
+    // A bound near the propagations per decision of these small formulas (5 to 7): some of their
+    // conflicts shrink, others do not.
+    {"shrink shrink-props=6", {{"shrink", 1}, {"shrink-props", 6}}},
+    {"extended shrink shrink-props=6", {{"extended", 1}, {"shrink", 1}, {"shrink-props", 6}, {"rephase-int", 50}}},
 };
 
 struct Tally {
@@ -127,7 +131,8 @@ TEST(Shrink, ProofsAreAccepted)
 {
     TempDir dir;
     const std::vector<std::vector<std::string>> options = {
-        {"-shrink"}, {"-extended", "-shrink"}, {"-shrink", "-chrono=1", "-confl-to-chrono=0"}};
+        {"-shrink"}, {"-extended", "-shrink"}, {"-shrink", "-chrono=1", "-confl-to-chrono=0"}, {"-shrink", "-shrink-props=15"},
+        {"-extended", "-shrink", "-shrink-props=15"}};
     std::vector<std::pair<std::string, std::vector<std::string>>> runs;
     int n = 0;
     for (const std::string& name : prooftest::bundledUnsat())
@@ -175,4 +180,25 @@ TEST(Shrink, StatisticsLineOnlyWhenShrinking)
     EXPECT_EQ(on.status, 20);
     EXPECT_EQ(off.out.find("c shrunk literals"), std::string::npos) << off.out;
     EXPECT_NE(on.out.find("c shrunk literals"), std::string::npos) << on.out;
+}
+
+// -shrink-props: with a bound no search reaches, nothing is shrunk and the search is the one
+// without -shrink, conflict for conflict.
+TEST(Shrink, PropagationsPerDecisionBoundGatesShrinking)
+{
+    TempDir dir;
+    const std::string path = dir.file("php.cnf");
+    writeFile(path, testcnf::toDimacs(testcnf::pigeonhole(8, 7)));
+    const auto conflicts = [](const RunResult& r) {
+        const size_t at = r.out.find("c conflicts             : {");
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('}', at) - at);
+    };
+    const RunResult off = runBrivane({path});
+    const RunResult on = runBrivane({"-shrink", path});
+    const RunResult never = runBrivane({"-shrink", "-shrink-props=1000000", path});
+    EXPECT_EQ(never.status, 20);
+    EXPECT_EQ(never.out.find("c shrunk literals"), std::string::npos) << never.out;
+    EXPECT_FALSE(conflicts(off).empty());
+    EXPECT_EQ(conflicts(never), conflicts(off));
+    EXPECT_NE(conflicts(on), conflicts(off));
 }
