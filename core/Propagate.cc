@@ -162,10 +162,20 @@ CRef Solver::propagateWatches()
                 uint8_t* const left = long_left;
                 const uint32_t* o = sc.obegin(p);
                 const uint32_t* const o_end = sc.oend(p);
-                for (; o != o_end; o++) {
-                    if (o + 8 < o_end) __builtin_prefetch(left + o[8]);
-                    const uint32_t ci = *o;
-                    if ((fresh ? --left[ci] : left[ci]) > 1) continue;
+                // The counts first, in a loop of their own (the lists end in padding, so the
+                // counter a few entries ahead is prefetched without a test), then the clauses
+                // with at most one literal left.
+                long_units.clear();
+                if (fresh)
+                    for (; o != o_end; o++) {
+                        __builtin_prefetch(left + o[SharedClauses::kOccPad]);
+                        if (--left[*o] <= 1) long_units.push(*o);
+                    }
+                else
+                    for (; o != o_end; o++)
+                        if (left[*o] <= 1) long_units.push(*o);
+                for (int u = 0; u < long_units.size(); u++) {
+                    const uint32_t ci = long_units[u];
                     const Lit* k = sc.lbegin(ci);
                     const Lit* const k_end = sc.lend(ci);
                     Lit implied = lit_Undef;
@@ -174,9 +184,6 @@ CRef Solver::propagateWatches()
                         if (v == 2) implied = *k;
                     if (v == 0) continue;
                     if (implied == lit_Undef) {
-                        // The rest of the list is counted, so that undoing p uncounts it all.
-                        if (fresh)
-                            for (o++; o != o_end; o++) left[*o]--;
                         confl = sharedLongConflict(ci);
                         qhead = trail.size();
                         goto Done;

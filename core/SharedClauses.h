@@ -33,6 +33,7 @@ struct SharedClauses {
     // so propagating p visits each clause one of whose literals it makes false. A solver counts,
     // per clause, its literals not yet made false (one byte: hence the length bound).
     static const int kMaxLong = 255;
+    static const int kOccPad = 8;
     std::vector<uint64_t> lstart;
     std::vector<Lit> lits;
     std::vector<uint64_t> ostart;

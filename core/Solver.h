@@ -501,6 +501,7 @@ public:
     // records, each with room for the longest shared clause of its variable (long_room).
     vec<uint8_t> long_left;
     vec<char> long_counted;
+    vec<uint32_t> long_units;  // propagation's scratch: the clauses p left with one literal or none
     vec<CRef> long_slots;
     vec<int> long_room;
     void uncountLong(int from, int bLevel);

@@ -119,7 +119,8 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
             for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
             sb->lstart.push_back(sb->lits.size());
         });
-        sb->occ.resize(sb->ostart.back());
+        // Padded by kOccPad entries, which propagation's prefetch may read past a list's end.
+        sb->occ.assign(sb->ostart.back() + SharedClauses::kOccPad, 0);
         std::vector<uint64_t> ofill(sb->ostart.begin(), sb->ostart.end() - 1);
         for (uint32_t i = 0; i < sb->longClauses(); i++)
             for (const Lit* k = sb->lbegin(i); k != sb->lend(i); k++) sb->occ[ofill[toInt(~*k)]++] = i;
