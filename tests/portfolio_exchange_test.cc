@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Solver.h"
@@ -343,6 +345,20 @@ std::vector<int32_t> flatten(const testcnf::Cnf& f)
     return flat;
 }
 
+// Random clauses over vars variables: for each (k, m) of parts, m clauses of k literals, in that
+// order.
+testcnf::Cnf randomMixture(testcnf::Rng& rng, int vars, std::initializer_list<std::pair<int, int>> parts)
+{
+    testcnf::Cnf f;
+    f.vars = vars;
+    for (const std::pair<int, int>& km : parts) {
+        if (km.second == 0) continue;
+        testcnf::Cnf part = testcnf::randomKSat(rng, vars, km.second, km.first);
+        f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
+    }
+    return f;
+}
+
 // Solves f with its binary, ternary and longer clauses shared (when it has any); the model is
 // checked here.
 lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
@@ -435,14 +451,7 @@ TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
     for (int seed = 1; seed <= 24; seed++) {
         const Case& t = cases[seed % 4];
         testcnf::Rng rng(0x7e000 + seed);
-        testcnf::Cnf f;
-        f.vars = t.vars;
-        for (int k = 3; k <= 5; k++) {
-            const int m = k == 3 ? t.clauses3 : k == 4 ? t.clauses4 : t.clauses5;
-            if (m == 0) continue;
-            testcnf::Cnf part = testcnf::randomKSat(rng, t.vars, m, k);
-            f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
-        }
+        const testcnf::Cnf f = randomMixture(rng, t.vars, {{3, t.clauses3}, {4, t.clauses4}, {5, t.clauses5}});
         const std::string what = "formula " + std::to_string(seed);
         std::vector<int32_t> flat = flatten(f);
         std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
@@ -511,14 +520,7 @@ TEST(SharedClauses, CountedLongClausesOverChronologyAndIncrementalSolves)
     for (int seed = 1; seed <= 16; seed++) {
         const Case& t = cases[seed % 4];
         testcnf::Rng rng(0x3c0000 + seed);
-        testcnf::Cnf f;
-        f.vars = t.vars;
-        for (int k : {3, 5, 7}) {
-            const int m = k == 3 ? t.clauses3 : k == 5 ? t.clauses5 : t.clauses7;
-            if (m == 0) continue;
-            testcnf::Cnf part = testcnf::randomKSat(rng, t.vars, m, k);
-            f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
-        }
+        const testcnf::Cnf f = randomMixture(rng, t.vars, {{3, t.clauses3}, {5, t.clauses5}, {7, t.clauses7}});
         const std::string what = "formula " + std::to_string(seed);
         const std::vector<int32_t> flat = flatten(f);
         std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
