@@ -152,60 +152,50 @@ CRef Solver::propagateWatches()
                         simpleUncheckEnqueue(implied, cr);
                 }
             }
-            // Longer clauses, by watched literals of this solver: a new watch is any literal
-            // that is neither false nor watched already.
-            if (sc.hasLong()) {
-                vec<Watcher>& lw = long_watches[toInt(p)];
-                Watcher *i = static_cast<Watcher*>(lw), *j = i, *const end = i + lw.size();
-                while (i != end) {
-                    if (litValue(vals, i->blocker) == 0) {
-                        *j++ = *i++;
-                        continue;
+            // Longer clauses, by counting: each clause with ~p has one literal fewer left; one
+            // left makes it unit unless that one is true (or false: a conflict), none a
+            // conflict. A literal propagated again after a chronological backtrack counts
+            // nothing but still looks at its clauses, one of whose literals may have been undone.
+            if (sc.hasLong() && var(p) < sc.vars) {
+                const bool fresh = !long_counted[var(p)];
+                long_counted[var(p)] = 1;
+                uint8_t* const left = long_left;
+                const uint32_t* o = sc.obegin(p);
+                const uint32_t* const o_end = sc.oend(p);
+                // The counts first, in a loop of their own (the lists end in padding, so the
+                // counter a few entries ahead is prefetched without a test), then the clauses
+                // with at most one literal left.
+                long_units.clear();
+                if (fresh)
+                    for (; o != o_end; o++) {
+                        __builtin_prefetch(left + o[SharedClauses::kOccPad]);
+                        if (--left[*o] <= 1) long_units.push(*o);
                     }
-                    const uint32_t ci = i->cref;
-                    Lit* wl = &long_watched[2 * ci];
-                    const int at = wl[0] == false_lit ? 0 : 1;
-                    const Lit other = wl[1 - at];
-                    const unsigned vo = litValue(vals, other);
-                    if (vo == 0) {
-                        *j++ = Watcher(ci, other);
-                        i++;
-                        continue;
-                    }
+                else
+                    for (; o != o_end; o++)
+                        if (left[*o] <= 1) long_units.push(*o);
+                for (int u = 0; u < long_units.size(); u++) {
+                    const uint32_t ci = long_units[u];
                     const Lit* k = sc.lbegin(ci);
                     const Lit* const k_end = sc.lend(ci);
-                    for (; k != k_end; k++)
-                        if (*k != false_lit && *k != other && litValue(vals, *k) != 1) break;
-                    if (k != k_end) {
-                        wl[at] = *k;
-                        long_watches[toInt(~*k)].push(Watcher(ci, other));
-                        i++;
-                        continue;
-                    }
-                    if (vo == 1) {
-                        while (i != end) *j++ = *i++;
-                        lw.shrink((int)(end - j));
+                    Lit implied = lit_Undef;
+                    unsigned v = 1;
+                    for (; k != k_end && (v = litValue(vals, *k)) != 0; k++)
+                        if (v == 2) implied = *k;
+                    if (v == 0) continue;
+                    if (implied == lit_Undef) {
                         confl = sharedLongConflict(ci);
                         qhead = trail.size();
                         goto Done;
                     }
-                    // Unit: the implied literal's level is the highest of the others; below the
-                    // current level the clause is watched by the literal of that level instead.
+                    // The implied literal's level is the highest of the others.
                     int lvl = currLevel;
-                    Lit highest = false_lit;
-                    const CRef cr = sharedLongUnit(ci, other, Search && currLevel != dl, lvl, highest);
-                    if (highest != false_lit) {
-                        wl[at] = highest;
-                        long_watches[toInt(~highest)].push(Watcher(ci, other));
-                        i++;
-                    } else
-                        *j++ = *i++;
+                    const CRef cr = sharedLongUnit(ci, implied, Search && currLevel != dl, lvl);
                     if (Search)
-                        uncheckedEnqueue(other, lvl, cr);
+                        uncheckedEnqueue(implied, lvl, cr);
                     else
-                        simpleUncheckEnqueue(other, cr);
+                        simpleUncheckEnqueue(implied, cr);
                 }
-                lw.shrink((int)(end - j));
             }
         }
 
@@ -323,6 +313,7 @@ void Solver::cancelUntil(int bLevel)
 {
     if (decisionLevel() > bLevel) {
         const int lim = trail_lim[bLevel];
+        if (shared_cls != nullptr && shared_cls->hasLong()) uncountLong(lim, bLevel);
         const int save_from = phase_saving > 1 ? 0 : phase_saving == 1 ? trail_lim.last() + 1 : INT32_MAX;
         if (focused)
             cancelTrail<kTrailQueue>(bLevel, lim, save_from);
@@ -441,22 +432,19 @@ Solver::ConflictData Solver::FindConflictLevel(CRef cind)
 
 namespace {
 
-// Watches every longer shared clause by its first two literals, and gives every variable of one
-// a record with room for the longest (and one for a conflict, with room for any).
+// Every longer shared clause has all its literals left, and every variable of one a record with
+// room for the longest (and one for a conflict, with room for any).
 void attachSharedLong(Solver& s, const SharedClauses& sb)
 {
     const uint32_t n = sb.longClauses();
-    s.long_watched.growTo(2 * (int)n);
-    s.long_watches.growTo(2 * s.nVars());
+    s.long_left.growTo((int)n);
+    s.long_counted.growTo(s.nVars(), 0);
     s.long_room.growTo(s.nVars() + 1, 0);
     int widest = 0;
     for (uint32_t i = 0; i < n; i++) {
         const Lit* c = sb.lbegin(i);
         const int len = (int)(sb.lend(i) - c);
-        s.long_watched[2 * i] = c[0];
-        s.long_watched[2 * i + 1] = c[1];
-        s.long_watches[toInt(~c[0])].push(Solver::Watcher(i, c[1]));
-        s.long_watches[toInt(~c[1])].push(Solver::Watcher(i, c[0]));
+        s.long_left[i] = (uint8_t)len;
         for (int k = 0; k < len; k++) s.long_room[var(c[k])] = std::max(s.long_room[var(c[k])], len);
         widest = std::max(widest, len);
     }
@@ -470,6 +458,21 @@ void attachSharedLong(Solver& s, const SharedClauses& sb)
 }
 
 }  // namespace
+
+// Gives back the counts of the literals at trail positions from on that a backtrack to bLevel
+// undoes (with bLevel < 0: all of them), before they are unassigned.
+void Solver::uncountLong(int from, int bLevel)
+{
+    const SharedClauses& sc = *shared_cls;
+    uint8_t* const left = long_left;
+    for (int c = trail.size() - 1; c >= from; c--) {
+        const Lit l = trail[c];
+        const Var x = var(l);
+        if (x >= sc.vars || !long_counted[x] || (bLevel >= 0 && level(x) <= bLevel)) continue;
+        long_counted[x] = 0;
+        for (const uint32_t* o = sc.obegin(l); o != sc.oend(l); o++) left[*o]++;
+    }
+}
 
 void Solver::useSharedClauses(const SharedClauses* sb)
 {
@@ -516,9 +519,9 @@ CRef Solver::ternaryConflict(Lit a, Lit b, Lit c)
 }
 
 // The record of a longer shared clause that is unit with implied true: implied first, then the
-// others. With levels, the highest level among the others and its literal when it is above
-// level (which holds the current one).
-CRef Solver::sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out, Lit& highest)
+// others. With levels, the highest level among the others when it is above level_out (which
+// holds the current one).
+CRef Solver::sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out)
 {
     const Lit* c = shared_cls->lbegin(ci);
     const int n = (int)(shared_cls->lend(ci) - c);
@@ -530,10 +533,7 @@ CRef Solver::sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_ou
     for (int x = 0; x < n; x++) {
         if (c[x] == implied) continue;
         r[k++] = c[x];
-        if (levels && level(var(c[x])) > level_out) {
-            level_out = level(var(c[x]));
-            highest = c[x];
-        }
+        if (levels && level(var(c[x])) > level_out) level_out = level(var(c[x]));
     }
     return cr;
 }

@@ -3,7 +3,8 @@
 // p implies (the other literal of each clause that contains ~p). Ternary: for every literal p,
 // the pairs of other literals of each clause that contains ~p, so a clause is in the lists of
 // all three of its literals and nothing about it ever moves (no watched positions to update).
-// Longer clauses: flat, watched by each solver through its own pair of watched literals.
+// Longer clauses: flat, with read-only occurrence lists; each solver keeps a byte per clause
+// that counts its literals not yet propagated false.
 // A solver that uses them (useSharedClauses) propagates them besides its own watch lists; the
 // reason of a literal they imply is a record of its own arena (as long as the clause), one per
 // variable of a shared clause, rewritten at each such assignment, so the clauses themselves
@@ -27,17 +28,24 @@ struct SharedClauses {
     std::vector<uint64_t> tstart;
     std::vector<Lit> pairs;
 
-    // Clauses of four or more distinct variables: clause i is lits[lstart[i] .. lstart[i + 1]);
-    // empty: none. Each solver watches them with watched literals of its own (the clause's
-    // literals never move).
+    // Clauses of four to kMaxLong distinct variables: clause i is lits[lstart[i] .. lstart[i + 1]);
+    // empty: none. By toInt(p): the clauses that contain ~p are occ[ostart[p] .. ostart[p + 1]),
+    // so propagating p visits each clause one of whose literals it makes false. A solver counts,
+    // per clause, its literals not yet made false (one byte: hence the length bound).
+    static const int kMaxLong = 255;
+    static const int kOccPad = 8;
     std::vector<uint64_t> lstart;
     std::vector<Lit> lits;
+    std::vector<uint64_t> ostart;
+    std::vector<uint32_t> occ;
 
     bool hasBinaries() const { return !start.empty(); }
     bool hasLong() const { return !lstart.empty(); }
     uint32_t longClauses() const { return lstart.empty() ? 0 : (uint32_t)(lstart.size() - 1); }
     const Lit* lbegin(uint32_t i) const { return lits.data() + lstart[i]; }
     const Lit* lend(uint32_t i) const { return lits.data() + lstart[i + 1]; }
+    const uint32_t* obegin(Lit p) const { return occ.data() + ostart[toInt(p)]; }
+    const uint32_t* oend(Lit p) const { return occ.data() + ostart[toInt(p) + 1]; }
     bool hasTernaries() const { return !tstart.empty(); }
     const Lit* begin(Lit p) const { return implied.data() + start[toInt(p)]; }
     const Lit* end(Lit p) const { return implied.data() + start[toInt(p) + 1]; }

@@ -494,13 +494,17 @@ public:
     const SharedClauses* shared_cls = nullptr;
     vec<CRef> bin_slots;
     vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
-    // The longer shared clauses: their watched literals (two by clause), the watchers by the
-    // literal whose truth visits them (Watcher::cref is the clause's index), and the reason
+    // The longer shared clauses: by clause, how many of its literals have not been propagated
+    // false (long_left); by variable, whether its propagation has counted (long_counted: set
+    // when its literal's list has been counted, cleared when it is unassigned, so that one kept
+    // by a chronological backtrack and propagated again is not counted twice); and the reason
     // records, each with room for the longest shared clause of its variable (long_room).
-    vec<Lit> long_watched;
-    vec<vec<Watcher>> long_watches;
+    vec<uint8_t> long_left;
+    vec<char> long_counted;
+    vec<uint32_t> long_units;  // propagation's scratch: the clauses p left with one literal or none
     vec<CRef> long_slots;
     vec<int> long_room;
+    void uncountLong(int from, int bLevel);
 
     void startPhases();
     void trackTrail(int conflict_level);
@@ -633,7 +637,7 @@ public:
     bool assignAtHighestLevel(Clause& c, Lit first, int currLevel, CRef cr);
     CRef ternaryConflict(Lit a, Lit b, Lit c);  // the record of a false shared ternary clause
     // A longer shared clause, unit under the assignment (or false: conflict), in its record.
-    CRef sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out, Lit& highest);
+    CRef sharedLongUnit(uint32_t ci, Lit implied, bool levels, int& level_out);
     CRef sharedLongConflict(uint32_t ci);
     void relocSharedRecords(ClauseAllocator& to);
     void cancelUntil(int level);

@@ -3,6 +3,7 @@
 // that becomes true shows that a prefix suffices, and a small analysis over that trail may
 // shorten the clause further. Each learnt clause is vivified at most once in its life.
 #include "core/Proof.h"
+#include "core/SharedClauses.h"
 #include "core/Solver.h"
 
 namespace Ostrel {
@@ -11,6 +12,7 @@ namespace Ostrel {
 // alias the trail's fields and force them to be reloaded for each literal.
 void Solver::cancelUntilTrailRecord()
 {
+    if (shared_cls != nullptr && shared_cls->hasLong()) uncountLong(trailRecord, -1);
     const Lit* const tr = trail;
     lbool* const vals = assigns;
     for (int c = trail.size() - 1; c >= trailRecord; c--) vals[toInt(tr[c])] = vals[toInt(tr[c]) ^ 1] = l_Undef;

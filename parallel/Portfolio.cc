@@ -76,19 +76,15 @@ void Portfolio::exportHook(void* data, const vec<Lit>& clause)
 // At level 0 when a search call begins: publish, fetch, add. A search call that runs
 // kImportInterval conflicts without a restart of its own is ended for the next visit.
 static const uint64_t kImportInterval = 1000;
-// Below an eighth of the memory (and this) the copies of the longer clauses are small against
-// it, and a sharing solver propagates them more slowly (docs/parallel.md, "One formula").
-const uint64_t Portfolio::kLargeLongClauses = (uint64_t)256 << 20;
+// Below this saving in each sharing solver the copies of the longer clauses are small, and a
+// sharing solver propagates them more slowly (docs/parallel.md, "One formula"). Under a memory
+// limit they are shared as well when the saving over all sharers reaches an eighth of it.
+const uint64_t Portfolio::kLargeLongClauses = (uint64_t)32 << 20;
 
 uint64_t Portfolio::longClauseBound() const
 {
     if (long_bound_ != UINT64_MAX) return long_bound_;
-    uint64_t memory = memory_limit_;
-    if (memory == 0) {
-        const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-        if (pages > 0 && page > 0) memory = (uint64_t)pages * (uint64_t)page;
-    }
-    return std::max(memory / 8, kLargeLongClauses);
+    return memory_limit_ == 0 ? UINT64_MAX : std::max(memory_limit_ / 8, (uint64_t)256 << 20);
 }
 bool Portfolio::importHook(void* data)
 {
@@ -289,7 +285,9 @@ bool Portfolio::shareFormula()
     }
     // The longer clauses are shared only when their copies in the other threads would take a lot
     // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
-    shared_clauses_ = buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, longClauseBound());
+    const uint64_t per_solver = long_bound_ != UINT64_MAX ? UINT64_MAX : kLargeLongClauses;
+    shared_clauses_ =
+        buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, longClauseBound(), per_solver);
     sharing_ = true;
     return true;
 }

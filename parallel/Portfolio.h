@@ -66,9 +66,10 @@ public:
     // back through solver 0's record of the simplification. Solver 0 runs the command line as
     // given. Otherwise every solver loads and simplifies the whole formula itself.
     void setShareFormula(bool share) { share_formula_ = share; }
-    // The longer clauses are shared when that saves at least this many bytes over solvers 1..
-    // (and makes each of them smaller); by default an eighth of the memory the run may use (the
-    // limit fitThreads was given, else the machine's), and at least kLargeLongClauses.
+    // The longer clauses are shared when that makes each of solvers 1.. smaller and saves at
+    // least kLargeLongClauses in each, or at least longClauseBound() over all of them: by
+    // default an eighth of the memory limit fitThreads was given (at least 256 MiB; none without
+    // a limit). setLongClauseBound sets that bound and drops the one per solver.
     void setLongClauseBound(uint64_t bytes) { long_bound_ = bytes; }
     uint64_t longClauseBound() const;
     static const uint64_t kLargeLongClauses;

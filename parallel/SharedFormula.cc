@@ -19,10 +19,10 @@ bool plainTernary(const int32_t* c, size_t n)
     return differ(c[0], c[1]) && differ(c[0], c[2]) && differ(c[1], c[2]);
 }
 
-// Four or more literals of distinct variables.
+// Four to kMaxLong literals of distinct variables.
 bool plainLong(const int32_t* c, size_t n)
 {
-    if (n < 4) return false;
+    if (n < 4 || n > (size_t)SharedClauses::kMaxLong) return false;
     if (n > 32) {
         std::vector<int32_t> v(c, c + n);
         for (int32_t& x : v) x = x < 0 ? -x : x;
@@ -58,18 +58,17 @@ void sumUp(std::vector<uint64_t>& start)
 }  // namespace
 
 // A solver's own copy of a clause of n literals costs its arena words (four header words and
-// the literals) and two watchers; a shared one its watched pair and two watchers.
-// But every variable of a shared one gets a record with room for its longest, and every
-// literal a list.
+// the literals) and two watchers; a shared one its counter byte. But every variable of a
+// shared one gets a record with room for its longest, its reference and room, and a flag.
 void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& own, uint64_t& shared)
 {
     std::vector<uint32_t> room(vars, 0);
     own = 0;
-    shared = 32 * (uint64_t)vars;
+    shared = 9 * (uint64_t)vars;
     eachClause(clauses, [&](const int32_t* c, size_t n) {
         if (!plainLong(c, n)) return;
         own += 32 + 4 * n;
-        shared += 24;
+        shared += 1;
         for (size_t k = 0; k < n; k++) {
             uint32_t& r = room[std::abs(c[k]) - 1];
             r = std::max(r, (uint32_t)n);
@@ -80,7 +79,7 @@ void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& ow
 
 // The lists by literal, counted first, then filled.
 std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs,
-                                                  int sharers, uint64_t large_bytes)
+                                                  int sharers, uint64_t large_bytes, uint64_t solver_bytes)
 {
     std::unique_ptr<SharedClauses> sb(new SharedClauses);
     sb->vars = vars;
@@ -96,18 +95,35 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
     sumUp(sb->tstart);
     const bool bins = sb->start.back() != 0, terns = sb->tstart.back() != 0;
     // The longer clauses: shared when that makes each solver smaller (longClauseBytes), and
-    // for WhenLarge when it saves at least large_bytes over the sharers.
+    // for WhenLarge when it saves at least solver_bytes in each sharer or large_bytes over all.
     uint64_t own = 0, shared = 0;
     if (longs != LongClauses::Never) longClauseBytes(vars, clauses, own, shared);
     bool share_long = own > 0 && (longs == LongClauses::Always || shared < own);
-    if (longs == LongClauses::WhenLarge && share_long) share_long = (own - shared) * (uint64_t)sharers >= large_bytes;
+    if (longs == LongClauses::WhenLarge && share_long)
+        share_long = own - shared >= solver_bytes || (own - shared) * (uint64_t)sharers >= large_bytes;
     if (share_long) {
+        // Counted first, so that the store is allocated once at its size.
+        sb->ostart.assign(2 * (size_t)vars + 1, 0);
+        size_t count = 0;
         eachClause(clauses, [&](const int32_t* c, size_t n) {
             if (!plainLong(c, n)) return;
-            if (sb->lstart.empty()) sb->lstart.push_back(0);
+            count++;
+            for (size_t k = 0; k < n; k++) sb->ostart[toInt(~litOf(c[k])) + 1]++;
+        });
+        sumUp(sb->ostart);
+        sb->lstart.reserve(count + 1);
+        sb->lstart.push_back(0);
+        sb->lits.reserve(sb->ostart.back());
+        eachClause(clauses, [&](const int32_t* c, size_t n) {
+            if (!plainLong(c, n)) return;
             for (size_t k = 0; k < n; k++) sb->lits.push_back(litOf(c[k]));
             sb->lstart.push_back(sb->lits.size());
         });
+        // Padded by kOccPad entries, which propagation's prefetch may read past a list's end.
+        sb->occ.assign(sb->ostart.back() + SharedClauses::kOccPad, 0);
+        std::vector<uint64_t> ofill(sb->ostart.begin(), sb->ostart.end() - 1);
+        for (uint32_t i = 0; i < sb->longClauses(); i++)
+            for (const Lit* k = sb->lbegin(i); k != sb->lend(i); k++) sb->occ[ofill[toInt(~*k)]++] = i;
     }
     if (!bins && !terns && !sb->hasLong()) return nullptr;
     sb->implied.resize(sb->start.back());

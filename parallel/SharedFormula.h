@@ -17,11 +17,12 @@ class Solver;
 // The binary, ternary and longer clauses of distinct variables of clauses, the first two as
 // lists by literal over vars variables; null when there is none. The longer ones are shared
 // when that makes each solver smaller (WhenSmaller), when besides it saves at least
-// large_bytes over `sharers` solvers (WhenLarge), always, or never.
+// solver_bytes in each solver or large_bytes over `sharers` solvers (WhenLarge), always, or
+// never.
 enum class LongClauses { WhenSmaller, Always, Never, WhenLarge };
 std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses,
                                                   LongClauses longs = LongClauses::WhenSmaller, int sharers = 1,
-                                                  uint64_t large_bytes = 0);
+                                                  uint64_t large_bytes = 0, uint64_t solver_bytes = UINT64_MAX);
 // The estimate behind WhenSmaller and WhenLarge: the bytes one solver spends on the longer
 // clauses of `clauses` with its own copy (own) and with the shared store (shared).
 void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& own, uint64_t& shared);

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Solver.h"
@@ -343,6 +345,20 @@ std::vector<int32_t> flatten(const testcnf::Cnf& f)
     return flat;
 }
 
+// Random clauses over vars variables: for each (k, m) of parts, m clauses of k literals, in that
+// order.
+testcnf::Cnf randomMixture(testcnf::Rng& rng, int vars, std::initializer_list<std::pair<int, int>> parts)
+{
+    testcnf::Cnf f;
+    f.vars = vars;
+    for (const std::pair<int, int>& km : parts) {
+        if (km.second == 0) continue;
+        testcnf::Cnf part = testcnf::randomKSat(rng, vars, km.second, km.first);
+        f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
+    }
+    return f;
+}
+
 // Solves f with its binary, ternary and longer clauses shared (when it has any); the model is
 // checked here.
 lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& what)
@@ -435,14 +451,7 @@ TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
     for (int seed = 1; seed <= 24; seed++) {
         const Case& t = cases[seed % 4];
         testcnf::Rng rng(0x7e000 + seed);
-        testcnf::Cnf f;
-        f.vars = t.vars;
-        for (int k = 3; k <= 5; k++) {
-            const int m = k == 3 ? t.clauses3 : k == 4 ? t.clauses4 : t.clauses5;
-            if (m == 0) continue;
-            testcnf::Cnf part = testcnf::randomKSat(rng, t.vars, m, k);
-            f.clauses.insert(f.clauses.end(), part.clauses.begin(), part.clauses.end());
-        }
+        const testcnf::Cnf f = randomMixture(rng, t.vars, {{3, t.clauses3}, {4, t.clauses4}, {5, t.clauses5}});
         const std::string what = "formula " + std::to_string(seed);
         std::vector<int32_t> flat = flatten(f);
         std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
@@ -477,9 +486,88 @@ TEST(SharedClauses, LearntThroughSharedReasonsAreImplied)
     EXPECT_GT(answers[1], 0);
 }
 
+namespace {
+
+// The counts of a solver that propagates shared longer clauses: a clause's count is the number
+// of its literals that are not false by a counted propagation, and only assigned variables are
+// counted.
+void expectLongCounts(const Solver& s, const SharedClauses& sb, const std::string& what)
+{
+    for (Var v = 0; v < sb.vars; v++)
+        ASSERT_TRUE(!s.long_counted[v] || s.value(v) != l_Undef) << what << ": variable " << v + 1;
+    for (uint32_t i = 0; i < sb.longClauses(); i++) {
+        int left = 0;
+        for (const Lit* k = sb.lbegin(i); k != sb.lend(i); k++)
+            left += !(s.value(*k) == l_False && s.long_counted[var(*k)]);
+        ASSERT_EQ(s.long_left[i], left) << what << ": clause " << i;
+    }
+}
+
+}  // namespace
+
+// Shared longer clauses propagated by counting stay right over chronological backtracks (forced
+// at every conflict in half the cases, where the trail is undone out of order) and over
+// incremental solves: under assumptions, with clauses added between the calls, every answer is
+// that of a solver storing the formula itself, every model checked, and after each call the
+// counts match the assignment.
+TEST(SharedClauses, CountedLongClausesOverChronologyAndIncrementalSolves)
+{
+    struct Case {
+        int vars, clauses3, clauses5, clauses7;
+    };
+    const Case cases[] = {{70, 0, 1100, 0}, {60, 120, 700, 0}, {30, 0, 0, 1900}, {60, 180, 500, 300}};
+    int answers[2] = {0, 0};
+    for (int seed = 1; seed <= 16; seed++) {
+        const Case& t = cases[seed % 4];
+        testcnf::Rng rng(0x3c0000 + seed);
+        const testcnf::Cnf f = randomMixture(rng, t.vars, {{3, t.clauses3}, {5, t.clauses5}, {7, t.clauses7}});
+        const std::string what = "formula " + std::to_string(seed);
+        const std::vector<int32_t> flat = flatten(f);
+        std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
+        ASSERT_TRUE(sb != nullptr && sb->hasLong()) << what;
+        Solver s, plain;
+        if (seed % 2 == 0) {
+            ASSERT_TRUE(s.setOption("chrono", 0));
+            ASSERT_TRUE(s.setOption("confl-to-chrono", 0));
+        }
+        while (s.nVars() < f.vars) s.newVar(true, true);
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(s, flat, sb.get());
+        loadFormula(plain, flat, nullptr);
+        std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
+        for (int round = 0; round < 8; round++) {
+            const std::string at = what + ", call " + std::to_string(round);
+            vec<Lit> assumptions;
+            for (int a = 0; a < 1 + round % 4; a++) assumptions.push(mkLit(rng.below(f.vars), rng.chance(0.5)));
+            const lbool r = s.solveLimited(assumptions);
+            ASSERT_EQ(r, plain.solveLimited(assumptions)) << at;
+            if (!s.okay()) break;
+            expectLongCounts(s, *sb, at);
+            if (r == l_True) {
+                std::vector<std::vector<int>> with = clauses;
+                for (int a = 0; a < assumptions.size(); a++)
+                    with.push_back({sign(assumptions[a]) ? -(var(assumptions[a]) + 1) : var(assumptions[a]) + 1});
+                EXPECT_TRUE(modelSatisfies(with, s.model)) << at;
+            }
+            answers[r == l_True]++;
+            // A clause of the solver's own, over the shared clauses' variables.
+            testcnf::Clause c = testcnf::randomKSat(rng, f.vars, 1, 4).clauses[0];
+            vec<Lit> lits, copy;
+            for (int l : c) lits.push(mkLit(std::abs(l) - 1, l < 0));
+            lits.copyTo(copy);
+            clauses.push_back(c);
+            s.addClause_(lits);
+            plain.addClause_(copy);
+        }
+ASSERT_GT(s.conflicts, 20u) << what;
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
+}
+
 // The longer clauses are shared by the rule asked for, WhenLarge only when the saving over the
-// sharers reaches the bound (by longClauseBytes' estimate); the store gives every clause back,
-// its literals in their order.
+// sharers or in each of them reaches its bound (by longClauseBytes' estimate); the store gives
+// every clause back, its literals in their order, and lists each by the literals it contains.
 TEST(SharedClauses, LongClausesSharedByTheirRule)
 {
     testcnf::Rng rng(0x10c5);
@@ -492,34 +580,58 @@ TEST(SharedClauses, LongClausesSharedByTheirRule)
         const bool smaller = shared < own;
         ASSERT_EQ(smaller, g == &f);
         const uint64_t saving = smaller ? 3 * (own - shared) : 0;
+        const uint64_t each = smaller ? own - shared : 0;
         struct Case {
             LongClauses rule;
             int sharers;
-            uint64_t bound;
+            uint64_t bound, solver_bound;
             bool shares;
         };
         const Case cases[] = {
-            {LongClauses::Never, 3, 0, false},
-            {LongClauses::Always, 3, 0, true},
-            {LongClauses::WhenSmaller, 3, 0, smaller},
-            {LongClauses::WhenLarge, 3, saving, smaller},
-            {LongClauses::WhenLarge, 3, saving + 1, false},
-            {LongClauses::WhenLarge, 1, saving, false},
+            {LongClauses::Never, 3, 0, 0, false},
+            {LongClauses::Always, 3, 0, UINT64_MAX, true},
+            {LongClauses::WhenSmaller, 3, 0, UINT64_MAX, smaller},
+            {LongClauses::WhenLarge, 3, saving, UINT64_MAX, smaller},
+            {LongClauses::WhenLarge, 3, saving + 1, UINT64_MAX, false},
+            {LongClauses::WhenLarge, 1, saving, UINT64_MAX, false},
+            // The bound per sharing solver: enough alone, whatever the number of sharers.
+            {LongClauses::WhenLarge, 1, UINT64_MAX, each, smaller},
+            {LongClauses::WhenLarge, 3, UINT64_MAX, each + 1, false},
         };
         for (const Case& c : cases) {
-            std::unique_ptr<SharedClauses> sb = buildSharedClauses(g->vars, flat, c.rule, c.sharers, c.bound);
+            std::unique_ptr<SharedClauses> sb = buildSharedClauses(g->vars, flat, c.rule, c.sharers, c.bound, c.solver_bound);
             const std::string what = std::to_string(g->vars) + " variables, rule " + std::to_string((int)c.rule) +
                                      ", " + std::to_string(c.sharers) + " sharers, bound " + std::to_string(c.bound);
             ASSERT_EQ(sb != nullptr && sb->hasLong(), c.shares) << what;
             if (!c.shares) continue;
             ASSERT_EQ(sb->longClauses(), g->clauses.size()) << what;
+            // The occurrence lists: clause i once in the list of ~q for each of its literals q.
+            std::vector<std::vector<uint32_t>> occurs(2 * g->vars);
             for (uint32_t i = 0; i < sb->longClauses(); i++) {
                 std::vector<int> back;
-                for (const Lit* p = sb->lbegin(i); p != sb->lend(i); p++) back.push_back(sign(*p) ? -(var(*p) + 1) : var(*p) + 1);
+                for (const Lit* p = sb->lbegin(i); p != sb->lend(i); p++) {
+                    back.push_back(sign(*p) ? -(var(*p) + 1) : var(*p) + 1);
+                    occurs[toInt(~*p)].push_back(i);
+                }
                 ASSERT_EQ(back, std::vector<int>(g->clauses[i].begin(), g->clauses[i].end())) << what << ", clause " << i;
+            }
+            for (int l = 0; l < 2 * g->vars; l++) {
+                const Lit p = toLit(l);
+                ASSERT_EQ(std::vector<uint32_t>(sb->obegin(p), sb->oend(p)), occurs[l]) << what << ", literal " << l;
             }
         }
     }
+    // A clause longer than a count byte holds stays in the solver's own arena.
+    testcnf::Cnf mixed = testcnf::randomKSat(rng, 400, 20, 5);
+    mixed.clauses.push_back(testcnf::randomKSat(rng, 400, 1, SharedClauses::kMaxLong + 1).clauses[0]);
+    const std::vector<int32_t> flat = flatten(mixed);
+    std::unique_ptr<SharedClauses> sb = buildSharedClauses(mixed.vars, flat, LongClauses::Always);
+    ASSERT_TRUE(sb != nullptr);
+    EXPECT_EQ(sb->longClauses(), 20u);
+    Solver s;
+    while (s.nVars() < mixed.vars) s.newVar(true, true);
+    loadFormula(s, flat, sb.get());
+    EXPECT_EQ(s.nClauses(), 1);
 }
 
 // A lean solver (leanHeuristics) keeps only the heap it branches from: the distance heap first,
