@@ -492,7 +492,11 @@ void Solver::useSharedClauses(const SharedClauses* sb)
         }
         bin_slots.push(ca.alloc(two, false));
     }
-    if (sb->hasLong()) attachSharedLong(*this, *sb);
+    if (sb->hasLong()) {
+        attachSharedLong(*this, *sb);
+        // The learnt literals may reach a quarter of the shared longer clauses' (4 M at least).
+        learnt_cap = std::max<uint64_t>(uint64_t(1) << 22, sb->lits.size() / 4);
+    }
     if (!sb->hasTernaries()) return;
     vec<Lit> three;
     for (int k = 0; k < 3; k++) three.push(lit_Undef);

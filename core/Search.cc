@@ -167,8 +167,9 @@ lbool Solver::search(int& nof_conflicts)
                 next_T2_reduce = conflicts + 10000;
                 reduceDB_Tier2();
             }
-            if (conflicts >= next_L_reduce) {
+            if (conflicts >= next_L_reduce || learntsOverCap()) {
                 next_L_reduce = conflicts + (uint64_t)local_reduce_interval;
+                cap_reduce_at = conflicts + kCapGap;
                 reduceDB();
             }
 

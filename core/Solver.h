@@ -347,6 +347,13 @@ public:
     float global_lbd_sum;
     MyQueue<int> lbd_queue;
     uint64_t next_T2_reduce, next_L_reduce;
+    // A solver that shares the longer clauses of a large formula (useSharedClauses) also halves
+    // its local tier as soon as its learnt literals pass learnt_cap (0: no cap), at most once
+    // every kCapGap conflicts: the formula is stored once, and the learnt clauses would
+    // otherwise make up most of each thread's memory.
+    static constexpr uint64_t kCapGap = 500;
+    uint64_t learnt_cap = 0, cap_reduce_at = 0;
+    bool learntsOverCap() const { return learnt_cap != 0 && learnts_literals > learnt_cap && conflicts >= cap_reduce_at; }
 
     ClauseAllocator ca;
 

@@ -559,10 +559,36 @@ TEST(SharedClauses, CountedLongClausesOverChronologyAndIncrementalSolves)
             s.addClause_(lits);
             plain.addClause_(copy);
         }
-ASSERT_GT(s.conflicts, 20u) << what;
+        ASSERT_GT(s.conflicts, 20u) << what;
     }
     EXPECT_GT(answers[0], 0);
     EXPECT_GT(answers[1], 0);
+}
+
+// A solver sharing the longer clauses halves its local tier whenever its learnt literals pass its
+// cap (at most every Solver::kCapGap conflicts): with a cap of one literal, after 6000 conflicts
+// the learnt clauses are a fraction of the conflicts, where the schedule alone (every 15000
+// conflicts) would not have removed any. A solver with its own copy has no cap.
+TEST(SharedClauses, LearntLiteralCapHalvesTheLocalTier)
+{
+    for (int seed = 1; seed <= 3; seed++) {
+        testcnf::Rng rng(0x3d0000 + seed);
+        const testcnf::Cnf f = randomMixture(rng, 110, {{5, 2300}});
+        const std::vector<int32_t> flat = flatten(f);
+        std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
+        ASSERT_TRUE(sb != nullptr && sb->hasLong());
+        Solver s, plain;
+        while (s.nVars() < f.vars) s.newVar(true, true);
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(s, flat, sb.get());
+        loadFormula(plain, flat, nullptr);
+        EXPECT_GT(s.learnt_cap, 0u);
+        EXPECT_EQ(plain.learnt_cap, 0u);
+        s.learnt_cap = 1;
+        s.setConflictBudget(6000);
+        ASSERT_EQ(s.solveLimited(vec<Lit>()), l_Undef) << "seed " << seed;
+        EXPECT_LT((uint64_t)s.nLearnts(), s.conflicts / 2) << "seed " << seed;
+    }
 }
 
 // The longer clauses are shared by the rule asked for, WhenLarge only when the saving over the
