@@ -676,11 +676,13 @@ TEST(MpiProgram, SpoiledStepOfOneProcessIsRefused)
 // BRIVANE_PROOF_IMPORT_FAULT spoils, in the test build, the first clause process 0 imports as
 // its checker sees it: that checker takes it as an axiom, and only the origin's confirmation at
 // the end can find that the id names another clause. Rank 0 does not search, so every clause
-// it imports comes from process 1, which answers.
+// it imports comes from process 1, which answers. The formula takes process 1 seconds, so that
+// clauses reach process 0 before the answer even on a loaded machine (with one that takes
+// milliseconds the answer could come first, with nothing imported to refuse).
 TEST(MpiProgram, ImportNotConfirmedByItsOriginIsRefused)
 {
     SKIP_WITHOUT_MPI();
-    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/add128.cnf";
+    std::string cnf = std::string(TEST_DATA_DIR) + "/cnf/prime4294967297.cnf";
     TempDir dir;
     std::vector<std::string> args = {"-check-proof", "-share-interval=0.001", "-threads=2", cnf, dir.file("res")};
     std::vector<std::string> cmd = mpiCommand(1, {}, {"-x", "TMPDIR=" + dir.path(), "-x", "BRIVANE_MPI_TEST_IDLE_RANK0=1"});
