@@ -127,6 +127,9 @@ public:
     virtual ~Solver();
 
     Var newVar(bool polarity = true, bool dvar = true);
+    // Room for n variables in all, so that the per-variable arrays of a solver that makes many
+    // at once are allocated once, at their size (no chain of growing copies).
+    void reserveVars(int n);
     bool addClause_(vec<Lit>& ps);
 
     bool simplify();
@@ -169,6 +172,7 @@ public:
     lbool modelValue(Lit p) const { return model[var(p)] ^ sign(p); }
     int nAssigns() const { return trail.size(); }
     int nClauses() const { return clauses.size(); }
+    int nFormulaClauses() const;  // nClauses() and the shared clauses the solver propagates
     int nLearnts() const { return learnts_core.size() + learnts_tier2.size() + learnts_local.size(); }
     int nVars() const { return vardata.size(); }
 
