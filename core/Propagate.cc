@@ -474,12 +474,6 @@ void Solver::uncountLong(int from, int bLevel)
     }
 }
 
-int Solver::nFormulaClauses() const
-{
-    if (shared_cls == nullptr) return nClauses();
-    return nClauses() + (int)(shared_cls->clauses() + shared_cls->ternaries() + shared_cls->longClauses());
-}
-
 void Solver::useSharedClauses(const SharedClauses* sb)
 {
     assert(sb->vars == nVars());

@@ -154,6 +154,8 @@ public:
     // solver then must not simplify its irredundant clauses: sb holds some of them.
     // Its binary, ternary and longer clauses are shared (any of the three may be empty).
     void useSharedClauses(const SharedClauses* sb);
+    // The same for a solver at level 0 that holds those clauses itself: its copies go (AdoptShared.cc).
+    void adoptSharedClauses(const SharedClauses* sb);
 
     // Options (the rows of OptionTable.h; SolverOptions.cc): every solver starts with the
     // defaults; the program copies its parsed command line. setOption returns false, changing
@@ -172,7 +174,8 @@ public:
     lbool modelValue(Lit p) const { return model[var(p)] ^ sign(p); }
     int nAssigns() const { return trail.size(); }
     int nClauses() const { return clauses.size(); }
-    int nFormulaClauses() const;  // nClauses() and the shared clauses the solver propagates
+    // nClauses() and the shared clauses the solver propagates (as many as its own copy would hold).
+    int nFormulaClauses() const { return nClauses() + shared_kept; }
     int nLearnts() const { return learnts_core.size() + learnts_tier2.size() + learnts_local.size(); }
     int nVars() const { return vardata.size(); }
 
@@ -503,6 +506,7 @@ public:
     // of the literals the binary ones imply: one per variable (CRef_Undef for one in no shared clause), then one
     // for a conflict.
     const SharedClauses* shared_cls = nullptr;
+    int shared_kept = 0;  // the shared clauses that an own copy would have kept when loaded
     vec<CRef> bin_slots;
     vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
     // The longer shared clauses: by clause, how many of its literals have not been propagated

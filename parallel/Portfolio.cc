@@ -304,11 +304,14 @@ bool Portfolio::shareFormula()
     }
     // The longer clauses are shared only when their copies in the other threads would take a lot
     // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
+    // Solver 0 reads the shared copy as well unless it simplifies during the search.
+    if (simplified_ && !s0.inprocess) zero_shares_ = true;
     const uint64_t per_solver = long_bound_ != UINT64_MAX ? UINT64_MAX : kLargeLongClauses;
     shared_clauses_ =
         buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, zero_shares_ ? threads_ : threads_ - 1,
                            longClauseBound(), per_solver);
     sharing_ = true;
+    if (simplified_ && zero_shares_ && shared_clauses_) s0.adoptSharedClauses(shared_clauses_.get());
     return true;
 }
 
