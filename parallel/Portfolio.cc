@@ -201,7 +201,6 @@ Solver& Portfolio::first()
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
     }
-    uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
     // A solver 0 that never simplifies (no preprocessing, no rounds during the search) reads
@@ -212,6 +211,8 @@ Solver& Portfolio::first()
         zero_shares_ = true;
         if (!shareFormula()) zero_shares_ = false, share_failed_ = true;
     }
+    // What loading costs solver 0 (the shared copy aside).
+    uint64_t before = addressSpace();
     load(s0, 0);
     uint64_t after = addressSpace();
     solver_bytes_ = after > before ? after - before : 0;
