@@ -397,11 +397,13 @@ Cnf randomCardinalityCnf(Rng& rng)
     return f;
 }
 
-int eliminatedBy(const Cnf& f, const std::vector<std::pair<const char*, double> >& options, lbool& answer)
+int eliminatedBy(const Cnf& f, const std::vector<std::pair<const char*, double> >& options, lbool& answer,
+                 uint64_t* conflicts = nullptr)
 {
     Solver S;
     for (const auto& o : options) EXPECT_TRUE(S.setOption(o.first, o.second)) << o.first;
     answer = solveAsProgram(S, f);
+    if (conflicts != nullptr) *conflicts = S.conflicts;
     return (int)S.simp_stats.eliminated;
 }
 
@@ -436,14 +438,21 @@ TEST(Simplify, GrowthForCircuitsOnly)
     EXPECT_EQ(a0, l_False);
     EXPECT_EQ(a1, l_False);
     EXPECT_EQ(a2, l_False);
-    EXPECT_LT(sched_gates, sched_grow) << sched_plain;
+    EXPECT_LT(sched_plain, sched_grow);
+    EXPECT_EQ(sched_gates, sched_plain);  // the old bound, all through
 
+    // On a circuit the option changes nothing: the same eliminations, the same search.
     const Cnf product = testcnf::factoring(1009, 6, 6);  // a prime: no factors
+    uint64_t c1 = 0, c2 = 0;
     const int product_plain = eliminatedBy(product, plain, a0);
-    const int product_gates = eliminatedBy(product, gates, a2);
+    const int product_grow = eliminatedBy(product, grow, a1, &c1);
+    const int product_gates = eliminatedBy(product, gates, a2, &c2);
     EXPECT_EQ(a0, l_False);
+    EXPECT_EQ(a1, l_False);
     EXPECT_EQ(a2, l_False);
-    EXPECT_GT(product_gates, product_plain);
+    EXPECT_GT(product_grow, product_plain);
+    EXPECT_EQ(product_gates, product_grow);
+    EXPECT_EQ(c2, c1);
 }
 
 TEST(Simplify, ProofsOfCardinalityFormulasCheck)
