@@ -542,9 +542,9 @@ public:
     // Equivalence.cc and Probe.cc hold the techniques, Extension.cc the removed clauses).
 
     // Their options: preprocess (a round before the first search), inprocess (rounds at level 0
-    // during the search), simp_effort, elim_occ_limit, elim_clause_limit, elim_lits,
-    // inprocess_interval, simp_probe, simp_subst, simp_elim, simp_subsume, simp_gauss,
-    // simp_congruence.
+    // during the search), simp_effort, elim_occ_limit, elim_clause_limit, elim_lits, elim_bound,
+    // elim_bound_gates, inprocess_interval, simp_probe, simp_subst, simp_elim, simp_subsume,
+    // simp_gauss, simp_congruence.
 
     bool simp_done;           // the round before the search has run
     uint64_t next_inprocess;
