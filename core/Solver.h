@@ -250,6 +250,15 @@ public:
         import_data = data;
     }
     void setImportDue(uint64_t conflict_count) { import_due = conflict_count; }
+    // Solvers of one process that may walk large formulas at the same time: a walk whose copy of
+    // the formula would take at least `large` bytes takes the slot (0: free) for its duration,
+    // and a solver that finds it taken skips that walk. Null: no limit.
+    void setWalkSlot(std::atomic<int>* slot, uint64_t large = kLargeWalk)
+    {
+        walk_slot = slot;
+        walk_large = large;
+    }
+    static const uint64_t kLargeWalk = (uint64_t)64 << 20;
     bool hasProof() const { return proof != nullptr; }
     // The phase a decision on var(p) takes (sign(p)) while preferred phases are on, or none.
     void setPreferredPhase(Lit p)
@@ -502,6 +511,9 @@ public:
     uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
     uint64_t walk_props = 0;                   // propagations when the last walk ended
     uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
+    std::atomic<int>* walk_slot = nullptr;
+    uint64_t walk_large = 0;
+    uint64_t walkBytes() const;  // what a walk's copy of the formula takes
     // Binary and ternary clauses shared with other solvers (null: none), and the reason records
     // of the literals the binary ones imply: one per variable (CRef_Undef for one in no shared clause), then one
     // for a conflict.

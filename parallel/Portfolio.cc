@@ -165,6 +165,7 @@ void Portfolio::configure(Solver& s, int local)
 {
     if (prepare) prepare(s, local);
     applyConfiguration(s, first_index_ + local);
+    if (threads_ > 1) s.setWalkSlot(&walk_slot_);
     if (writer_ != nullptr) s.setProof(views_[local].get());
     // Solver 0 keeps the designed search; the others keep only the order heap they branch from.
     if (local > 0) s.leanHeuristics();

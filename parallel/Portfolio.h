@@ -155,6 +155,7 @@ private:
     uint64_t sharer_bytes_ = 0;  // solver 1's growth when it was loaded early (0: it was not)
     bool share_tried_ = false, share_failed_ = false;
 
+    std::atomic<int> walk_slot_{0};  // one solver at a time walks a large formula (Solver::setWalkSlot)
     std::atomic<bool> stop_{false};
     std::atomic<bool> switch_{false};
     std::mutex mu_;
