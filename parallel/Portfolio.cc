@@ -205,9 +205,10 @@ Solver& Portfolio::first()
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
     // A solver 0 that never simplifies (no preprocessing, no rounds during the search) reads
-    // the shared copy as the others do, so that the portfolio holds the formula once.
+    // the shared copy as the others do when its own would be large, so that the portfolio
+    // holds the formula once (zeroShares).
     Solver& s0 = *solvers_[0];
-    if (willShare() && !s0.preprocess && !s0.inprocess) {
+    if (willShare() && !s0.preprocess && !s0.inprocess && zeroShares(clauses_)) {
         share_tried_ = true;
         zero_shares_ = true;
         if (!shareFormula()) zero_shares_ = false, share_failed_ = true;
@@ -219,6 +220,18 @@ Solver& Portfolio::first()
     solver_bytes_ = after > before ? after - before : 0;
     loaded();
     return *solvers_[0];
+}
+
+// Solver 0 reads the shared copy only when its own copies would take kLargeLongClauses or more
+// (or the longer clauses are large enough to be shared): on a smaller formula the memory saved
+// is small, and solver 0 keeps the search of the command line's own copy.
+bool Portfolio::zeroShares(const std::vector<int32_t>& clauses) const
+{
+    if (long_bound_ != UINT64_MAX) return true;
+    if (shortClauseBytes(clauses) >= kLargeLongClauses) return true;
+    uint64_t own, shared;
+    longClauseBytes(vars_, clauses, own, shared);
+    return own > shared && own - shared >= kLargeLongClauses;
 }
 
 bool Portfolio::willShare() const { return share_formula_ && writer_ == nullptr && threads_ > 1; }
@@ -307,7 +320,7 @@ bool Portfolio::shareFormula()
     // The longer clauses are shared only when their copies in the other threads would take a lot
     // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
     // Solver 0 reads the shared copy as well unless it simplifies during the search.
-    if (simplified_ && !s0.inprocess) zero_shares_ = true;
+    if (simplified_ && !s0.inprocess && zeroShares(*load_from_)) zero_shares_ = true;
     const uint64_t per_solver = long_bound_ != UINT64_MAX ? UINT64_MAX : kLargeLongClauses;
     shared_clauses_ =
         buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, zero_shares_ ? threads_ : threads_ - 1,

@@ -64,13 +64,15 @@ public:
     // share its binary and ternary clauses (one read-only copy, SharedClauses.h) and do not
     // simplify (preprocess and inprocess are off for them); a model found by one of them is
     // extended back through solver 0's record of the simplification. Solver 0 runs the command
-    // line as given; when that never simplifies, it reads the shared copy as well
-    // (firstSharer()). Otherwise every solver loads and simplifies the whole formula itself.
+    // line as given; unless that simplifies during the search, it reads the shared copy as well
+    // when its own would be large (firstSharer()). Otherwise every solver loads and simplifies the whole formula itself.
     void setShareFormula(bool share) { share_formula_ = share; }
     // The longer clauses are shared when that makes each of solvers 1.. smaller and saves at
     // least kLargeLongClauses in each, or at least longClauseBound() over all of them: by
     // default an eighth of the memory limit fitThreads was given (at least 256 MiB; none without
-    // a limit). setLongClauseBound sets that bound and drops the one per solver.
+    // a limit). setLongClauseBound sets that bound and drops the one per solver; solver 0 then
+    // reads the shared copy whatever its size (otherwise only when its own copy would take
+    // kLargeLongClauses or more).
     void setLongClauseBound(uint64_t bytes) { long_bound_ = bytes; }
     uint64_t longClauseBound() const;
     static const uint64_t kLargeLongClauses;
@@ -125,6 +127,7 @@ private:
     void loaded();
     bool shareFormula();
     bool willShare() const;
+    bool zeroShares(const std::vector<int32_t>& clauses) const;
     void prepareSharing();
 
     const int vars_;

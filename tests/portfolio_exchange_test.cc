@@ -791,6 +791,64 @@ TEST(Portfolio, InterruptFromAnotherThreadStopsAll)
     EXPECT_EQ(q.solve(), l_Undef);
 }
 
+// The other way round: solvers 1 and up give up at once, and solver 0 answers from the shared
+// copy, which it loads from directly, or adopts after its own simplification under -extended
+// (a bound of 0 makes it share on formulas this small). Its arena then holds none of the
+// binary and ternary clauses, and its clause count is that of a solver with its own copy.
+TEST(Portfolio, SolverZeroOnTheSharedCopyAnswersRight)
+{
+    int answers[2] = {0, 0}, on_shared_copy = 0;
+    for (int seed = 1; seed <= 12; seed++) {
+        testcnf::Rng rng(0x9d000 + seed);
+        testcnf::Cnf f = testcnf::randomKSat(rng, 70, 150 + 6 * seed, 3);
+        testcnf::Cnf two = testcnf::randomKSat(rng, 70, 3 * seed, 2);
+        testcnf::Cnf four = testcnf::randomKSat(rng, 70, 300, 4);
+        f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
+        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
+        f.clauses.push_back({1 + seed});
+        const bool extended = seed % 2 == 0;
+        const std::string what = "formula " + std::to_string(seed) + (extended ? " -extended" : "");
+        std::vector<int32_t> flat = flatten(f);
+        Solver plain;
+        while (plain.nVars() < f.vars) plain.newVar(true, true);
+        loadFormula(plain, flat, nullptr);
+        const int plain_clauses = plain.nClauses();
+        vec<Lit> none;
+        const lbool expected = plain.simplify() ? plain.solveLimited(none) : l_False;
+        Portfolio p(f.vars, flat);
+        p.setThreads(3, 0);
+        p.setLongClauseBound(0);
+        p.prepare = [extended](Solver& s, int local) {
+            if (extended) s.setOption("extended", 1);
+            if (local != 0) s.setConflictBudget(0);
+        };
+        if (!extended) {
+            EXPECT_EQ(p.first().nFormulaClauses(), plain_clauses) << what;
+        }
+        const lbool r = p.solve();
+        ASSERT_EQ(r, expected) << what;
+        ASSERT_EQ(p.winnerLocal(), 0) << what;
+        answers[r == l_True]++;
+        // A simplification that refutes the formula leaves nothing to share.
+        if (p.sharedClauses() == nullptr && extended && r == l_False) continue;
+        ASSERT_EQ(p.firstSharer(), 0) << what;
+        on_shared_copy++;
+        Solver& s0 = p.solver(0);
+        ASSERT_EQ(s0.shared_cls, p.sharedClauses()) << what;
+        for (int i = 0; i < s0.clauses.size(); i++) {
+            const Clause& c = s0.ca[s0.clauses[i]];
+            EXPECT_TRUE(c.mark() == 1 || c.size() > 3) << what << ": a clause of " << c.size() << " in solver 0's arena";
+        }
+        if (r == l_True) {
+            std::vector<std::vector<int>> clauses(f.clauses.begin(), f.clauses.end());
+            EXPECT_TRUE(modelSatisfies(clauses, p.winner().model)) << what;
+        }
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
+    EXPECT_GE(on_shared_copy, 9);
+}
+
 // Solver 0 gives up at once (a conflict budget of 0), so the answer comes from a solver that
 // shares the formula's binary and ternary clauses: random mixtures of 2-, 3- and 4-SAT on both
 // sides of the threshold, with and without solver 0's simplification first, against a solver
