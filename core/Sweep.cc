@@ -10,7 +10,7 @@
 // over it), and the substitution of the round then merges the equivalent literals. A failed
 // literal found on the way becomes a unit. Runs with the watches, before the occurrence-list
 // part of a round, within a budget of propagations (and as many steps for reading the
-// definitions).
+// definitions, a budget of their own).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -25,7 +25,9 @@ namespace {
 const int Words = 4;        // simulation words per variable (256 patterns)
 const int MaxTable = 4;     // inputs of a truth-table definition at most
 const int MaxPairs = 8;     // clauses of each sign of a variable tried for its input set
-const int MaxDefs = 4;      // truth tables of a variable at most
+const int MaxDefs = 4;
+const int MaxPasses = 3;    // passes over the candidates
+const int MaxSplits = 8;    // variables tried as case splits in a check      // truth tables of a variable at most
 
 // Truth tables of the inputs over 4 variables: minterm m has bit j of m as the value of input j.
 const uint16_t InputTable[MaxTable] = {0xAAAA, 0xCCCC, 0xF0F0, 0xFF00};
@@ -107,35 +109,47 @@ void tableDefs(const Formula& F, Var x, std::vector<Def>& defs, std::vector<Lit>
         Var v[MaxTable];
     };
     std::vector<Set> sets;
-    for (int a = 0; a < np; a++) {
-        if (F.size(pos[a]) > MaxTable + 1) continue;
-        for (int b = 0; b < nn; b++) {
-            if (F.size(neg[b]) > MaxTable + 1) continue;
-            Set st;
-            st.k = 0;
-            bool fits = true;
-            for (int s = 0; s < 2 && fits; s++) {
-                int cl = s == 0 ? pos[a] : neg[b];
-                const Lit* c = F.at(cl);
-                for (int t = 0; t < F.size(cl) && fits; t++) {
-                    Var v = var(c[t]);
-                    if (v == x) continue;
-                    int j = 0;
-                    while (j < st.k && st.v[j] != v) j++;
-                    if (j == st.k) {
-                        if (st.k == MaxTable) fits = false;
-                        else st.v[st.k++] = v;
-                    }
+    // The variables of each small clause of x alone (AND gates in their long clause, XOR gates
+    // in each), then of pairs of clauses (if-then-else and majority gates).
+    auto addSet = [&](int c1, int c2) {
+        Set st;
+        st.k = 0;
+        for (int s = 0; s < 2; s++) {
+            int cl = s == 0 ? c1 : c2;
+            if (cl < 0) continue;
+            const Lit* c = F.at(cl);
+            for (int t = 0; t < F.size(cl); t++) {
+                Var v = var(c[t]);
+                if (v == x) continue;
+                int j = 0;
+                while (j < st.k && st.v[j] != v) j++;
+                if (j == st.k) {
+                    if (st.k == MaxTable) return;
+                    st.v[st.k++] = v;
                 }
             }
-            if (!fits || st.k == 0) continue;
-            for (int i = 1; i < st.k; i++)  // insertion sort of at most four
-                for (int j = i; j > 0 && st.v[j - 1] > st.v[j]; j--) std::swap(st.v[j - 1], st.v[j]);
-            sets.push_back(st);
         }
+        if (st.k == 0) return;
+        for (int i = 1; i < st.k; i++)  // insertion sort of at most four
+            for (int j = i; j > 0 && st.v[j - 1] > st.v[j]; j--) std::swap(st.v[j - 1], st.v[j]);
+        sets.push_back(st);
+    };
+    for (int s = 0; s < 2; s++)
+        for (int cl : s == 0 ? pos : neg)
+            if (F.size(cl) > 2 && F.size(cl) <= MaxTable + 1) addSet(cl, -1);
+    for (int a = 0; a < np; a++) {
+        if (F.size(pos[a]) > MaxTable + 1) continue;
+        for (int b = 0; b < nn; b++)
+            if (F.size(neg[b]) <= MaxTable + 1) addSet(pos[a], neg[b]);
     }
-    steps += (int64_t)np * nn;
-    std::stable_sort(sets.begin(), sets.end(), [](const Set& a, const Set& b) { return a.k < b.k; });
+    steps += (int64_t)np * nn + (int64_t)(pos.size() + neg.size());
+    std::sort(sets.begin(), sets.end(), [](const Set& a, const Set& b) {
+        if (a.k != b.k) return a.k < b.k;
+        return std::lexicographical_compare(a.v, a.v + a.k, b.v, b.v + b.k);
+    });
+    sets.erase(std::unique(sets.begin(), sets.end(),
+                           [](const Set& a, const Set& b) { return a.k == b.k && std::equal(a.v, a.v + a.k, b.v); }),
+               sets.end());
     const size_t first = defs.size();
     for (const Set& st : sets) {
         if (defs.size() - first >= (size_t)MaxDefs) return;
@@ -209,9 +223,20 @@ struct Candidate {
 
 }  // namespace
 
-// The implication a -> b by propagation: 1 when the clause (~a | b) is derived (and stored),
-// 0 when not, -1 on a refuted formula. A conflict of a alone makes ~a a unit (2).
-static int proveImplication(Solver& S, Lit a, Lit b)
+static void proofDelete(Solver& S, uint64_t id, const vec<Lit>& lits)
+{
+    if (S.proof->lrat())
+        S.proof->remove(id, nullptr, 0);
+    else
+        S.proof->remove(0, &lits[0], lits.size());
+}
+
+// The implication a -> b: assigning a and ~b at two new decision levels and propagating. 1 when
+// the clause (~a | b) is derived (and stored), 0 when not, -1 on a refuted formula. A conflict
+// of a alone makes ~a a unit (2). Without a conflict, each unassigned variable v of `splits`
+// is tried both ways at a third level: when both conflict, (~a | b | ~v) and (~a | b | v) are
+// derived, then (~a | b) from them, and the two go again.
+static int proveImplication(Solver& S, Lit a, Lit b, const Var* splits, int nsplits)
 {
     S.newDecisionLevel();
     S.uncheckedEnqueue(a, 1);
@@ -235,18 +260,55 @@ static int proveImplication(Solver& S, Lit a, Lit b)
         S.cancelUntil(0);
         return 0;
     }
+    cl.push(~a), cl.push(b);
+    vec<uint64_t> hints;
+    vec<Lit> side[2];
     if (S.value(b) == l_True)
         confl = S.reason(var(b));
     else {
         S.newDecisionLevel();
         S.uncheckedEnqueue(~b, 2);
         confl = S.propagate();
+        for (int k = 0; confl == CRef_Undef && k < nsplits; k++) {
+            Var v = splits[k];
+            if (S.value(v) != l_Undef) continue;
+            int refuted = 0;
+            uint64_t ids[2] = {0, 0};
+            for (int s = 0; s < 2; s++) {
+                S.newDecisionLevel();
+                S.uncheckedEnqueue(mkLit(v, s == 1), 3);
+                CRef c = S.propagate();
+                if (c == CRef_Undef) {
+                    S.cancelUntil(2);
+                    break;
+                }
+                side[s].clear();
+                side[s].push(~a), side[s].push(b), side[s].push(mkLit(v, s == 0));
+                if (S.proof != nullptr) S.proofLearnt(c, side[s]), ids[s] = S.proof_id;
+                S.cancelUntil(2);
+                refuted++;
+            }
+            if (refuted == 2) {
+                S.cancelUntil(0);
+                if (S.proof != nullptr) {
+                    if (S.proof->lrat()) hints.push(ids[0]), hints.push(ids[1]);
+                    S.proof_id = S.proof->add(&cl[0], 2, hints.size() ? &hints[0] : nullptr, hints.size());
+                    proofDelete(S, ids[0], side[0]);
+                    proofDelete(S, ids[1], side[1]);
+                }
+                CRef cr = S.ca.alloc(cl, false);
+                S.clauses.push(cr);
+                S.attachClause(cr);
+                if (S.proof != nullptr) S.proofBind(cr);
+                return 1;
+            }
+            if (refuted == 1 && S.proof != nullptr) proofDelete(S, ids[0], side[0]);
+        }
         if (confl == CRef_Undef) {
             S.cancelUntil(0);
             return 0;
         }
     }
-    cl.push(~a), cl.push(b);
     if (S.proof != nullptr) S.proofLearnt(confl, cl);
     S.cancelUntil(0);
     CRef cr = S.ca.alloc(cl, false);
@@ -297,8 +359,10 @@ bool Solver::sweep(int64_t budget)
     std::vector<Def> defs;
     std::vector<Lit> inputs, ain;
     std::vector<char> mark(2 * n, 0);
-    for (Var x = 0; x < n && steps <= budget; x++) {
-        if (value(x) != l_Undef || var_removed[x] != 0) continue;
+    std::vector<int> defs_from(n + 1, 0);  // the definitions of x: defs[defs_from[x] .. defs_from[x + 1])
+    for (Var x = 0; x < n; x++) {
+        defs_from[x] = (int)defs.size();
+        if (value(x) != l_Undef || var_removed[x] != 0 || steps > budget) continue;
         tableDefs(F, x, defs, inputs, steps);
         for (int s = 0; s < 2; s++)
             if (andDef(F, mkLit(x, s), ain, mark, steps)) {
@@ -313,12 +377,14 @@ bool Solver::sweep(int64_t budget)
                 defs.push_back(d);
             }
     }
+    defs_from[n] = (int)defs.size();
     F = Formula();
 
     // The order of evaluation: a variable with no definition (or assigned) is an input; one
     // with definitions is evaluated by the first of them whose inputs are all evaluated. When
-    // none is left ready, the lowest unevaluated variable becomes an input (a cycle, as among
-    // the variables of an XOR constraint, each a function of the others).
+    // none is left ready (a cycle, as among the variables of an XOR constraint, each a function
+    // of the others), the unevaluated variable that most definitions take as input becomes an
+    // input: in a circuit, more likely one of its inputs than a gate.
     std::vector<int> missing(defs.size()), ustart(n + 1, 0), users, def_of(n, -1);
     std::vector<char> has_def(n, 0);
     for (const Def& d : defs) {
@@ -339,29 +405,65 @@ bool Solver::sweep(int64_t budget)
             missing[k] = d.in_end - d.in_begin;
         }
     }
+    // A parity definition (x the XOR of its inputs, or its negation) reads both ways: x is as
+    // much a function of its inputs as each input is of x and the others. Those wait until no
+    // other definition is ready, and a variable with another kind of definition is not put
+    // out of a cycle while one without is left.
+    std::vector<char> parity(defs.size(), 0), other_def(n, 0);
+    for (size_t k = 0; k < defs.size(); k++) {
+        const Def& d = defs[k];
+        if (!d.is_and) {
+            const int m = 1 << (d.in_end - d.in_begin);
+            uint16_t odd = 0;
+            for (int t = 0; t < m; t++)
+                if (__builtin_popcount(t) & 1) odd |= (uint16_t)(1u << t);
+            const uint16_t full = (uint16_t)((1u << m) - 1);
+            parity[k] = d.table == odd || d.table == (uint16_t)(~odd & full);
+        }
+        if (!parity[k]) other_def[d.out] = 1;
+    }
     std::vector<Var> order, queue;
+    std::vector<int> later;  // ready parity definitions
     std::vector<char> placed(n, 0);
     order.reserve(n);
     for (Var x = 0; x < n; x++)
         if (!has_def[x] || value(x) != l_Undef) queue.push_back(x);
-    for (Var next = 0;;) {
-        while (!queue.empty()) {
-            Var x = queue.back();
-            queue.pop_back();
+    std::vector<Var> by_use(n);
+    for (Var x = 0; x < n; x++) by_use[x] = x;
+    std::stable_sort(by_use.begin(), by_use.end(), [&](Var a, Var b) {
+        if (other_def[a] != other_def[b]) return other_def[a] < other_def[b];
+        return ustart[a + 1] - ustart[a] > ustart[b + 1] - ustart[b];
+    });
+    for (int next = 0;;) {
+        while (!queue.empty() || !later.empty()) {
+            Var x;
+            if (!queue.empty()) {
+                x = queue.back();
+                queue.pop_back();
+            } else {
+                int k = later.back();
+                later.pop_back();
+                x = defs[k].out;
+                if (placed[x]) continue;
+                def_of[x] = k;
+            }
             if (placed[x]) continue;
             placed[x] = 1;
             order.push_back(x);
             for (int u = ustart[x]; u < ustart[x + 1]; u++) {
                 int k = users[u];
-                if (--missing[k] == 0 && !placed[defs[k].out] && def_of[defs[k].out] < 0) {
+                if (--missing[k] != 0 || placed[defs[k].out]) continue;
+                if (parity[k])
+                    later.push_back(k);
+                else if (def_of[defs[k].out] < 0) {
                     def_of[defs[k].out] = k;
                     queue.push_back(defs[k].out);
                 }
             }
         }
-        while (next < n && placed[next]) next++;
+        while (next < n && placed[by_use[next]]) next++;
         if (next == n) break;
-        queue.push_back(next);
+        queue.push_back(by_use[next]);
     }
     steps += (int64_t)users.size() + n;
     for (Var x = 0; x < n; x++) simp_stats.sweep_defs += def_of[x] >= 0;
@@ -453,25 +555,54 @@ bool Solver::sweep(int64_t budget)
     std::vector<uint64_t>().swap(sim);
     std::sort(checks.begin(), checks.end(), [](const Candidate& a, const Candidate& b) { return a.pos < b.pos; });
 
-    // The checks.
+    // The checks, in passes while a pass proves something: an equivalence proved late in one
+    // (of variables a cycle put out of order) may let an earlier check succeed in the next.
     vec<char> saved;
     polarity.copyTo(saved);
     const uint64_t start = propagations;
-    for (const Candidate& c : checks) {
-        if (steps + (int64_t)(propagations - start) > budget) break;
-        if (value(c.lit) != l_Undef || (c.rep != lit_Undef && value(c.rep) != l_Undef)) continue;
-        simp_stats.sweep_checked++;
-        if (c.rep == lit_Undef) {
-            if (proveUnit(*this, c.lit) < 0) return false;
-            continue;
+    std::vector<char> state(checks.size(), 0);  // 1: lit -> rep proved, 2: done
+    bool progress = true;
+    for (int pass = 0; pass < MaxPasses && progress; pass++) {
+        progress = false;
+        for (size_t k = 0; k < checks.size(); k++) {
+            if ((int64_t)(propagations - start) > budget) break;
+            const Candidate& c = checks[k];
+            if (state[k] == 2) continue;
+            if (value(c.lit) != l_Undef || (c.rep != lit_Undef && value(c.rep) != l_Undef)) {
+                state[k] = 2;
+                continue;
+            }
+            simp_stats.sweep_checked++;
+            if (c.rep == lit_Undef) {
+                int r = proveUnit(*this, c.lit);
+                if (r < 0) return false;
+                if (r == 1) state[k] = 2, progress = true;
+                continue;
+            }
+            // Case splits: the inputs of the definitions of both variables.
+            Var splits[MaxSplits];
+            int ns = 0;
+            for (Var x : {var(c.lit), var(c.rep)})
+                for (int d = defs_from[x]; d < defs_from[x + 1]; d++)
+                    for (int i = defs[d].in_begin; i < defs[d].in_end && ns < MaxSplits; i++) {
+                        Var v = var(inputs[i]);
+                        bool seen = v == var(c.lit) || v == var(c.rep);
+                        for (int j = 0; j < ns && !seen; j++) seen = splits[j] == v;
+                        if (!seen) splits[ns++] = v;
+                    }
+            if (state[k] == 0) {
+                int r = proveImplication(*this, c.lit, c.rep, splits, ns);
+                if (r < 0) return false;
+                if (r == 2) state[k] = 2, progress = true;
+                if (r != 1) continue;
+                state[k] = 1, progress = true;
+                if (value(c.lit) != l_Undef || value(c.rep) != l_Undef) continue;
+            }
+            int r = proveImplication(*this, c.rep, c.lit, splits, ns);
+            if (r < 0) return false;
+            if (r == 2) state[k] = 2, progress = true;
+            if (r == 1) state[k] = 2, progress = true, simp_stats.sweep_equivs++;
         }
-        int r = proveImplication(*this, c.lit, c.rep);
-        if (r < 0) return false;
-        if (r != 1) continue;
-        if (value(c.lit) != l_Undef || value(c.rep) != l_Undef) continue;
-        r = proveImplication(*this, c.rep, c.lit);
-        if (r < 0) return false;
-        if (r == 1) simp_stats.sweep_equivs++;
     }
     saved.moveTo(polarity);
     return true;
