@@ -53,6 +53,7 @@ const std::vector<Setting>& settings()
         {"preprocess small limits", {{"preprocess", 1}, {"elim-occ", 2}, {"elim-len", 3}, {"simp-effort", 0.5}}},
         {"elimination that may grow the formula",
          {{"preprocess", 1}, {"elim-bound", 8}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
+        {"sweeping", {{"preprocess", 1}, {"sweep", 1}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
     };
     return all;
 }
