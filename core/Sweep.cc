@@ -2,15 +2,16 @@
 // that the irredundant clauses define as a function of others (a truth table over at most four
 // variables, read off one or two of their clauses and the others over the same variables; or
 // an AND gate of more inputs) are evaluated in topological order on random 64-bit words given
-// to the rest. Literals with equal (or complementary) words over all rounds are candidates for
-// equivalence, literals with constant words candidates for units. Each candidate is checked,
-// from the inputs towards the outputs, by assigning the negation of each of its implications at
-// new decision levels and propagating: a conflict derives the implication (a binary clause,
-// logged like a learnt clause and kept as an irredundant one, so that later checks propagate
-// over it), and the substitution of the round then merges the equivalent literals. A failed
-// literal found on the way becomes a unit. Runs with the watches, before the occurrence-list
-// part of a round, within a budget of propagations (and as many steps for reading the
-// definitions, a budget of their own).
+// to the rest. Literals with equal (or complementary) words are candidates for equivalence,
+// literals with constant words candidates for units. Each candidate is checked, from the inputs
+// towards the outputs, by assigning the negation of each of its implications at new decision
+// levels and propagating, then with case splits on the inputs of the two variables'
+// definitions: conflicts derive the implication (a binary clause, logged like a learnt clause
+// and kept as an irredundant one, so that later checks propagate over it), and the
+// substitution of the round then merges the equivalent literals. A failed literal found on the
+// way becomes a unit. Runs with the watches, before the occurrence-list part of a round, within
+// a budget of propagations (and as many steps, a budget of their own, for reading the
+// definitions).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -24,17 +25,17 @@ namespace {
 
 const int Words = 4;        // simulation words per variable (256 patterns)
 const int MaxTable = 4;     // inputs of a truth-table definition at most
-const int MaxPairs = 8;     // clauses of each sign of a variable tried for its input set
-const int MaxDefs = 4;
+const int MaxPairs = 8;     // clauses of each sign of a variable paired for an input set
+const int MaxDefs = 4;      // truth tables of a variable at most
 const int MaxPasses = 3;    // passes over the candidates
-const int MaxSplits = 8;    // variables tried as case splits in a check      // truth tables of a variable at most
+const int MaxSplits = 8;    // variables tried as case splits in a check
 
 // Truth tables of the inputs over 4 variables: minterm m has bit j of m as the value of input j.
 const uint16_t InputTable[MaxTable] = {0xAAAA, 0xCCCC, 0xF0F0, 0xFF00};
 
 struct Def {
     Var out;
-    int in_begin, in_end;  // inputs in Defs::inputs
+    int in_begin, in_end;  // its inputs in the list of all definitions' inputs
     bool is_and;           // out_lit = AND of the input literals; else a table over input vars
     Lit out_lit;
     uint16_t table;        // bit m: the variable's value under minterm m of its inputs
