@@ -237,7 +237,7 @@ static void proofDelete(Solver& S, uint64_t id, const vec<Lit>& lits)
 // of a alone makes ~a a unit (2). Without a conflict, each unassigned variable v of `splits`
 // is tried both ways at a third level: when both conflict, (~a | b | ~v) and (~a | b | v) are
 // derived, then (~a | b) from them, and the two go again.
-static int proveImplication(Solver& S, Lit a, Lit b, const Var* splits, int nsplits)
+static int proveImplication(Solver& S, Lit a, Lit b, const Var* splits, int nsplits, CRef& added)
 {
     S.newDecisionLevel();
     S.uncheckedEnqueue(a, 1);
@@ -297,10 +297,10 @@ static int proveImplication(Solver& S, Lit a, Lit b, const Var* splits, int nspl
                     proofDelete(S, ids[0], side[0]);
                     proofDelete(S, ids[1], side[1]);
                 }
-                CRef cr = S.ca.alloc(cl, false);
-                S.clauses.push(cr);
-                S.attachClause(cr);
-                if (S.proof != nullptr) S.proofBind(cr);
+                added = S.ca.alloc(cl, false);
+                S.clauses.push(added);
+                S.attachClause(added);
+                if (S.proof != nullptr) S.proofBind(added);
                 return 1;
             }
             if (refuted == 1 && S.proof != nullptr) proofDelete(S, ids[0], side[0]);
@@ -312,10 +312,10 @@ static int proveImplication(Solver& S, Lit a, Lit b, const Var* splits, int nspl
     }
     if (S.proof != nullptr) S.proofLearnt(confl, cl);
     S.cancelUntil(0);
-    CRef cr = S.ca.alloc(cl, false);
-    S.clauses.push(cr);
-    S.attachClause(cr);
-    if (S.proof != nullptr) S.proofBind(cr);
+    added = S.ca.alloc(cl, false);
+    S.clauses.push(added);
+    S.attachClause(added);
+    if (S.proof != nullptr) S.proofBind(added);
     return 1;
 }
 
@@ -558,10 +558,16 @@ bool Solver::sweep(int64_t budget)
 
     // The checks, in passes while a pass proves something: an equivalence proved late in one
     // (of variables a cycle put out of order) may let an earlier check succeed in the next.
+    // The decisions and backtracks of the checks would move the saved phases and the CHB
+    // scores of the search: both are put back afterwards.
     vec<char> saved;
     polarity.copyTo(saved);
+    std::vector<double> saved_act(n);
+    std::vector<uint32_t> saved_picked(n), saved_canceled(n);
+    for (Var x = 0; x < n; x++) saved_act[x] = activity_CHB[x], saved_picked[x] = picked[x], saved_canceled[x] = canceled[x];
     const uint64_t start = propagations;
     std::vector<char> state(checks.size(), 0);  // 1: lit -> rep proved, 2: done
+    std::vector<CRef> forward(checks.size(), CRef_Undef);  // the clause of lit -> rep
     bool progress = true;
     for (int pass = 0; pass < MaxPasses && progress; pass++) {
         progress = false;
@@ -592,20 +598,25 @@ bool Solver::sweep(int64_t budget)
                         if (!seen) splits[ns++] = v;
                     }
             if (state[k] == 0) {
-                int r = proveImplication(*this, c.lit, c.rep, splits, ns);
+                int r = proveImplication(*this, c.lit, c.rep, splits, ns, forward[k]);
                 if (r < 0) return false;
                 if (r == 2) state[k] = 2, progress = true;
                 if (r != 1) continue;
                 state[k] = 1, progress = true;
                 if (value(c.lit) != l_Undef || value(c.rep) != l_Undef) continue;
             }
-            int r = proveImplication(*this, c.rep, c.lit, splits, ns);
+            CRef back = CRef_Undef;
+            int r = proveImplication(*this, c.rep, c.lit, splits, ns, back);
             if (r < 0) return false;
             if (r == 2) state[k] = 2, progress = true;
             if (r == 1) state[k] = 2, progress = true, simp_stats.sweep_equivs++;
         }
     }
+    // An implication without its converse goes again: the formula keeps only equivalences.
+    for (size_t k = 0; k < checks.size(); k++)
+        if (state[k] == 1 && !removed(forward[k])) removeClause(forward[k]);
     saved.moveTo(polarity);
+    for (Var x = 0; x < n; x++) activity_CHB[x] = saved_act[x], picked[x] = saved_picked[x], canceled[x] = saved_canceled[x];
     return true;
 }
 
