@@ -3,11 +3,15 @@
 // of parity definitions would otherwise turn into ever longer parity clauses) and none is too
 // long. -elim-bound=K allows K resolvents more, and 4K literals more: gate chains of
 // arithmetic circuits then go too, while a variable whose elimination multiplies long clauses
-// (a pigeonhole's at-least-one clause against its at-most-one pairs) still stays. When its clauses hold
-// a definition of it (equivalence, AND/OR, XOR of two, if-then-else), only the resolvents
-// between definition and other clauses are formed; the rest are implied by them. Every
-// resolvent is justified by its two antecedents; the variable's clauses go to the extension
-// stack (witness: the variable's literal) and are deleted.
+// (a pigeonhole's at-least-one clause against its at-most-one pairs) still stays. Under
+// -elim-bound-gates the allowance holds only in a round where at least half of the candidates
+// are defined by their clauses (a circuit). Elsewhere it does harm: the registers of a
+// cardinality counter are bounded from one side only, and eliminating them leaves longer
+// clauses over the counter's outputs and a harder search. When its clauses hold a definition
+// of it (equivalence, AND/OR, XOR of two, if-then-else), only the resolvents between
+// definition and other clauses are formed; the rest are implied by them. Every resolvent is
+// justified by its two antecedents; the variable's clauses go to the extension stack
+// (witness: the variable's literal) and are deleted.
 #include "core/SimpRound.h"
 #include "mtl/Sort.h"
 
@@ -187,8 +191,8 @@ bool SimpRound::eliminateVar(Var x)
     for (int k = 0; k < P.size(); k++) pg.push(gated && inGate(gate, P[k]));
     for (int k = 0; k < N.size(); k++) ng.push(gated && inGate(gate, N[k]));
 
-    const int bound = P.size() + N.size() + S.elim_bound;
-    int64_t lit_bound = 4 * (int64_t)S.elim_bound, lits = 0;
+    const int bound = P.size() + N.size() + grow_bound;
+    int64_t lit_bound = 4 * (int64_t)grow_bound, lits = 0;
     for (int a = 0; a < P.size(); a++) lit_bound += clause(P[a]).size();
     for (int b = 0; b < N.size(); b++) lit_bound += clause(N[b]).size();
     int count = 0;
@@ -252,6 +256,21 @@ struct CostLt {
 };
 }  // namespace
 
+// The resolvents beyond the clauses removed that this round's eliminations may add: -elim-bound,
+// or 0 under -elim-bound-gates when fewer than half of the candidates have a definition. The
+// census leaves the step budget alone, so that a round that keeps the allowance runs as without
+// the option.
+int SimpRound::growBound(const vec<Var>& cands)
+{
+    if (!S.elim_bound_gates || S.elim_bound == 0 || cands.size() == 0) return S.elim_bound;
+    const int64_t saved_steps = steps;
+    vec<int> gate;
+    int defined = 0;
+    for (int k = 0; k < cands.size(); k++) defined += findGate(cands[k], gate);
+    steps = saved_steps;
+    return 2 * defined >= cands.size() ? S.elim_bound : 0;
+}
+
 bool SimpRound::eliminate()
 {
     vec<Var> cands;
@@ -265,6 +284,7 @@ bool SimpRound::eliminate()
         if (cost[v] > 0) cands.push(v);
     }
     sort(cands, CostLt{cost});
+    if (grow_bound < 0) grow_bound = growBound(cands);
     for (int k = 0; k < cands.size() && !out(); k++) {
         Var v = cands[k];
         touched[v] = 0;

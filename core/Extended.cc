@@ -16,6 +16,7 @@ const OptionSetting extended_settings[] = {
     {OptionId::walking, 1},
     {OptionId::preprocess, 1},
     {OptionId::elim_bound, 8},
+    {OptionId::elim_bound_gates, 1},
     {OptionId::vivify_effort, 0.3},
     {OptionId::tier2_keep, 15000},
     {OptionId::local_reduce_interval, 8000},

@@ -65,6 +65,8 @@
                 ANY_TIME)                                                                                                    \
     OPTION_INT(elim_bound, "elim-bound", 0, 0, 1024, "EXTENSIONS",                                                           \
                "Resolvents beyond the clauses removed that elimination may add (literals: 4 times as many)", ANY_TIME)       \
+    OPTION_BOOL(elim_bound_gates, "elim-bound-gates", false, "EXTENSIONS",                                                   \
+                "Apply -elim-bound only where most elimination candidates are gates (circuits)", ANY_TIME)                   \
     OPTION_INT(inprocess_interval, "inprocess-int", 20000, 1, INT32_MAX, "EXTENSIONS",                                       \
                "Conflicts before the first round during the search (the gaps grow by as much)", ANY_TIME)                    \
     OPTION_BOOL(simp_probe, "simp-probe", true, "EXTENSIONS", "Failed literal probing in simplification rounds", ANY_TIME)   \

@@ -226,7 +226,7 @@ int solveProgram(int argc, char** argv, Program& program, const ProgramOptions& 
 
     if (o.verbosity > 0) {
         printf("c |  Number of variables:  {%12d}                                         |\n", S.nVars());
-        printf("c |  Number of clauses:    {%12d}                                         |\n", S.nClauses());
+        printf("c |  Number of clauses:    {%12d}                                         |\n", S.nFormulaClauses());
         printf("c |  Parse time:           %12.2f s                                       |\n", cpuTime() - initial_time);
         printf("c |                                                                             |\n");
     }

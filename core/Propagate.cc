@@ -482,6 +482,8 @@ void Solver::useSharedClauses(const SharedClauses* sb)
     tern_slots.clear();
     // Only a variable of some shared clause can be implied by one.
     if (sb->hasBinaries()) {
+        bin_slots.capacity(nVars() + 1);
+        ca.reserve((uint32_t)(nVars() + 1) * (uint32_t)ClauseAllocator::words(2, false, ca.extra_clause_field));
         vec<Lit> two;
         two.push(lit_Undef);
         two.push(lit_Undef);
@@ -498,6 +500,8 @@ void Solver::useSharedClauses(const SharedClauses* sb)
         learnt_cap = std::max<uint64_t>(uint64_t(1) << 22, sb->lits.size() / 4);
     }
     if (!sb->hasTernaries()) return;
+    tern_slots.capacity(nVars() + 1);
+    ca.reserve((uint32_t)(nVars() + 1) * (uint32_t)ClauseAllocator::words(3, false, ca.extra_clause_field));
     vec<Lit> three;
     for (int k = 0; k < 3; k++) three.push(lit_Undef);
     for (Var v = 0; v < nVars(); v++) {

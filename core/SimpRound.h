@@ -26,10 +26,11 @@ struct SimpRound {
     vec<Lit> units;        // assigned in the round, not yet propagated through the lists
     int units_head;
     int64_t steps, step_limit;
+    int grow_bound;        // the elimination's allowance of extra resolvents (-1: not set yet)
     vec<Lit> tmp, tmp2;
     vec<uint64_t> hints;
 
-    explicit SimpRound(Solver& s) : S(s), units_head(0), steps(0), step_limit(0) {}
+    explicit SimpRound(Solver& s) : S(s), units_head(0), steps(0), step_limit(0), grow_bound(-1) {}
 
     bool proofOn() const { return S.proof != nullptr; }
     bool lrat() const { return S.proof != nullptr && S.proof->lrat(); }
@@ -74,6 +75,7 @@ struct SimpRound {
     Lit subsumes(int c, int d);
     bool eliminate();              // Eliminate.cc
     bool eliminateVar(Var x);
+    int growBound(const vec<Var>& cands);
     bool findGate(Var x, vec<int>& gate);
     bool substitute();             // Equivalence.cc
     bool gauss();                  // Gauss.cc

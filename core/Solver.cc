@@ -129,6 +129,25 @@ Var Solver::newVar(bool sign, bool dvar)
     return v;
 }
 
+void Solver::reserveVars(int n)
+{
+    assigns.capacity(2 * n);
+    vardata.capacity(n);
+    if (!switched) {
+        picked.capacity(n);
+        conflicted.capacity(n);
+        almost_conflicted.capacity(n);
+        canceled.capacity(n);
+    }
+    seen.capacity(n);
+    polarity.capacity(n);
+    decision.capacity(n);
+    trail.capacity(n);
+    if (heaps_live & kHeapChb) order_heap_CHB.reserve(n);
+    if (heaps_live & kHeapVsids) order_heap_VSIDS.reserve(n);
+    if (heaps_live & kHeapDistance) order_heap_distance.reserve(n);
+}
+
 void Solver::setDecisionVar(Var v, bool b)
 {
     decision[v] = b;

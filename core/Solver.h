@@ -127,6 +127,9 @@ public:
     virtual ~Solver();
 
     Var newVar(bool polarity = true, bool dvar = true);
+    // Room for n variables in all, so that the per-variable arrays of a solver that makes many
+    // at once are allocated once, at their size (no chain of growing copies).
+    void reserveVars(int n);
     bool addClause_(vec<Lit>& ps);
 
     bool simplify();
@@ -151,6 +154,8 @@ public:
     // solver then must not simplify its irredundant clauses: sb holds some of them.
     // Its binary, ternary and longer clauses are shared (any of the three may be empty).
     void useSharedClauses(const SharedClauses* sb);
+    // The same for a solver at level 0 that holds those clauses itself: its copies go (AdoptShared.cc).
+    void adoptSharedClauses(const SharedClauses* sb);
 
     // Options (the rows of OptionTable.h; SolverOptions.cc): every solver starts with the
     // defaults; the program copies its parsed command line. setOption returns false, changing
@@ -169,6 +174,8 @@ public:
     lbool modelValue(Lit p) const { return model[var(p)] ^ sign(p); }
     int nAssigns() const { return trail.size(); }
     int nClauses() const { return clauses.size(); }
+    // nClauses() and the shared clauses the solver propagates (as many as its own copy would hold).
+    int nFormulaClauses() const { return nClauses() + shared_kept; }
     int nLearnts() const { return learnts_core.size() + learnts_tier2.size() + learnts_local.size(); }
     int nVars() const { return vardata.size(); }
 
@@ -243,6 +250,15 @@ public:
         import_data = data;
     }
     void setImportDue(uint64_t conflict_count) { import_due = conflict_count; }
+    // Solvers of one process that may walk large formulas at the same time: a walk whose copy of
+    // the formula would take at least `large` bytes takes the slot (0: free) for its duration,
+    // and a solver that finds it taken skips that walk. Null: no limit.
+    void setWalkSlot(std::atomic<int>* slot, uint64_t large = kLargeWalk)
+    {
+        walk_slot = slot;
+        walk_large = large;
+    }
+    static const uint64_t kLargeWalk = (uint64_t)64 << 20;
     bool hasProof() const { return proof != nullptr; }
     // The phase a decision on var(p) takes (sign(p)) while preferred phases are on, or none.
     void setPreferredPhase(Lit p)
@@ -495,10 +511,14 @@ public:
     uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
     uint64_t walk_props = 0;                   // propagations when the last walk ended
     uint64_t walk_rng = 0x2545F4914F6CDD1DULL;
+    std::atomic<int>* walk_slot = nullptr;
+    uint64_t walk_large = 0;
+    uint64_t walkBytes() const;  // what a walk's copy of the formula takes
     // Binary and ternary clauses shared with other solvers (null: none), and the reason records
     // of the literals the binary ones imply: one per variable (CRef_Undef for one in no shared clause), then one
     // for a conflict.
     const SharedClauses* shared_cls = nullptr;
+    int shared_kept = 0;  // the shared clauses that an own copy would have kept when loaded
     vec<CRef> bin_slots;
     vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
     // The longer shared clauses: by clause, how many of its literals have not been propagated
@@ -534,9 +554,9 @@ public:
     // Equivalence.cc, Probe.cc and Sweep.cc hold the techniques, Extension.cc the removed clauses).
 
     // Their options: preprocess (a round before the first search), inprocess (rounds at level 0
-    // during the search), simp_effort, elim_occ_limit, elim_clause_limit, elim_lits,
-    // inprocess_interval, simp_probe, simp_subst, simp_elim, simp_subsume, simp_gauss,
-    // simp_congruence, simp_sweep, sweep_effort.
+    // during the search), simp_effort, elim_occ_limit, elim_clause_limit, elim_lits, elim_bound,
+    // elim_bound_gates, inprocess_interval, simp_probe, simp_subst, simp_elim, simp_subsume,
+    // simp_gauss, simp_congruence, simp_sweep, sweep_effort.
 
     bool simp_done;           // the round before the search has run
     uint64_t next_inprocess;

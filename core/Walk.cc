@@ -131,12 +131,49 @@ void fillScores(vec<double>& score, double avg_len)
 }  // namespace
 
 // Returns whether the walk satisfied every clause; the saved phases take its best assignment.
+// Literals and their occurrences (8 bytes a literal) and five words a clause.
+uint64_t Solver::walkBytes() const
+{
+    uint64_t lits = clauses_literals, cls = (uint64_t)clauses.size();
+    if (shared_cls != nullptr) {
+        lits += shared_cls->implied.size() + shared_cls->pairs.size() / 2 + shared_cls->lits.size();
+        cls += shared_cls->clauses() + shared_cls->ternaries() + shared_cls->longClauses();
+    }
+    return 8 * lits + 20 * cls;
+}
+
+namespace {
+
+// The walk slot of a large walk, held while it runs.
+struct WalkSlot {
+    std::atomic<int>* slot = nullptr;
+    bool refused = false;
+    WalkSlot(std::atomic<int>* s, bool large)
+    {
+        if (s == nullptr || !large) return;
+        int free = 0;
+        if (s->compare_exchange_strong(free, 1))
+            slot = s;
+        else
+            refused = true;
+    }
+    ~WalkSlot()
+    {
+        if (slot != nullptr) slot->store(0);
+    }
+};
+
+}  // namespace
+
 bool Solver::walk()
 {
     assert(decisionLevel() == 0);
     const uint64_t budget = (uint64_t)(walk_effort * (double)(propagations - walk_props));
     walk_props = propagations;
     if (budget == 0) return false;
+    // Each walker copies the formula: on a large one, solvers of a portfolio walk one at a time.
+    WalkSlot slot(walk_slot, walk_slot != nullptr && walkBytes() >= walk_large);
+    if (slot.refused) return false;
 
     const int nv = nVars();
     Walker w;

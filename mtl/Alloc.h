@@ -39,6 +39,7 @@ public:
     uint32_t size() const { return sz; }
     uint32_t wasted() const { return wasted_; }
     uint32_t capacity() const { return cap; }
+    void reserve(uint32_t more) { capacity(sz + more); }
 
     Ref alloc(int size);
     void free(int size) { wasted_ += size; }

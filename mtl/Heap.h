@@ -135,6 +135,11 @@ public:
     }
     // Makes the indices cover variables 0 .. n - 1 (for build).
     void cover(int n) { indices.growTo(n, -1); }
+    void reserve(int n)
+    {
+        indices.capacity(n);
+        heap.capacity(n);
+    }
 };
 
 }  // namespace Ostrel

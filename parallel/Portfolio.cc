@@ -81,10 +81,17 @@ static const uint64_t kImportInterval = 1000;
 // limit they are shared as well when the saving over all sharers reaches an eighth of it.
 const uint64_t Portfolio::kLargeLongClauses = (uint64_t)32 << 20;
 
+// Before fitThreads (solver 0 shares the formula from first() on), the limit is the program's
+// address-space limit, set before the formula is read.
 uint64_t Portfolio::longClauseBound() const
 {
     if (long_bound_ != UINT64_MAX) return long_bound_;
-    return memory_limit_ == 0 ? UINT64_MAX : std::max(memory_limit_ / 8, (uint64_t)256 << 20);
+    uint64_t limit = memory_limit_;
+    if (limit == 0) {
+        struct rlimit rl;
+        if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) limit = (uint64_t)rl.rlim_cur;
+    }
+    return limit == 0 ? UINT64_MAX : std::max(limit / 8, (uint64_t)256 << 20);
 }
 bool Portfolio::importHook(void* data)
 {
@@ -158,6 +165,7 @@ void Portfolio::configure(Solver& s, int local)
 {
     if (prepare) prepare(s, local);
     applyConfiguration(s, first_index_ + local);
+    if (threads_ > 1) s.setWalkSlot(&walk_slot_);
     if (writer_ != nullptr) s.setProof(views_[local].get());
     // Solver 0 keeps the designed search; the others keep only the order heap they branch from.
     if (local > 0) s.leanHeuristics();
@@ -173,8 +181,9 @@ void Portfolio::configure(Solver& s, int local)
 void Portfolio::load(Solver& s, int local)
 {
     const bool polarity = !configurationPositive(first_index_ + local);
+    s.reserveVars(vars_);
     while (s.nVars() < vars_) s.newVar(polarity, true);
-    if (local > 0 && sharing_) {
+    if ((local > 0 || zero_shares_) && sharing_) {
         loadFormula(s, *load_from_, shared_clauses_.get());
         for (Var v = 0; v < (Var)removed_.size(); v++)
             if (removed_[v]) s.setDecisionVar(v, false);
@@ -193,10 +202,19 @@ Solver& Portfolio::first()
         shared_proof_.reset(new SharedProof(*writer_, clauses_));
         views_.emplace_back(new ProofView(*shared_proof_));
     }
-    uint64_t before = addressSpace();
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
-    load(*solvers_[0], 0);
+    // A solver 0 that never simplifies (no preprocessing, no rounds during the search) reads
+    // the shared copy as the others do, so that the portfolio holds the formula once.
+    Solver& s0 = *solvers_[0];
+    if (willShare() && !s0.preprocess && !s0.inprocess) {
+        share_tried_ = true;
+        zero_shares_ = true;
+        if (!shareFormula()) zero_shares_ = false, share_failed_ = true;
+    }
+    // What loading costs solver 0 (the shared copy aside).
+    uint64_t before = addressSpace();
+    load(s0, 0);
     uint64_t after = addressSpace();
     solver_bytes_ = after > before ? after - before : 0;
     loaded();
@@ -208,12 +226,15 @@ bool Portfolio::willShare() const { return share_formula_ && writer_ == nullptr 
 // Shares the formula (once) and, for the memory estimate, loads solver 1 now.
 void Portfolio::prepareSharing()
 {
-    if (share_tried_ || !willShare()) return;
-    share_tried_ = true;
-    if (!shareFormula()) {
-        share_failed_ = true;
-        return;
+    if (sharer_bytes_ > 0 || share_failed_ || !willShare() || threads_ < 2) return;
+    if (!share_tried_) {
+        share_tried_ = true;
+        if (!shareFormula()) {
+            share_failed_ = true;
+            return;
+        }
     }
+    if (solvers_.size() > 1 && solvers_[1]) return;
     uint64_t before = addressSpace();
     solvers_.resize(2);
     solvers_[1].reset(new Solver);
@@ -285,10 +306,14 @@ bool Portfolio::shareFormula()
     }
     // The longer clauses are shared only when their copies in the other threads would take a lot
     // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
+    // Solver 0 reads the shared copy as well unless it simplifies during the search.
+    if (simplified_ && !s0.inprocess) zero_shares_ = true;
     const uint64_t per_solver = long_bound_ != UINT64_MAX ? UINT64_MAX : kLargeLongClauses;
     shared_clauses_ =
-        buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, longClauseBound(), per_solver);
+        buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, zero_shares_ ? threads_ : threads_ - 1,
+                           longClauseBound(), per_solver);
     sharing_ = true;
+    if (simplified_ && zero_shares_ && shared_clauses_) s0.adoptSharedClauses(shared_clauses_.get());
     return true;
 }
 

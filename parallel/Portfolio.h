@@ -58,13 +58,14 @@ public:
     void setThreads(int threads, int first_global_index = 0);
     // Before first() / solve(): one proof for all solvers (opened, nothing written yet).
     void setProof(Proof* writer);
-    // Before solve(): whether the solvers share one formula (the default, unless a proof is
-    // written). Then solver 0, when its configuration preprocesses, simplifies the formula
-    // once before the other threads start; solvers 1.. load that simplified formula, share
-    // its binary and ternary clauses (one read-only copy, SharedClauses.h) and do not simplify
-    // (preprocess and inprocess are off for them); a model found by one of them is extended
-    // back through solver 0's record of the simplification. Solver 0 runs the command line as
-    // given. Otherwise every solver loads and simplifies the whole formula itself.
+    // Before first() / solve(): whether the solvers share one formula (the default, unless a
+    // proof is written). Then solver 0, when its configuration preprocesses, simplifies the
+    // formula once before the other threads start; solvers 1.. load that simplified formula,
+    // share its binary and ternary clauses (one read-only copy, SharedClauses.h) and do not
+    // simplify (preprocess and inprocess are off for them); a model found by one of them is
+    // extended back through solver 0's record of the simplification. Solver 0 runs the command
+    // line as given; when that never simplifies, it reads the shared copy as well
+    // (firstSharer()). Otherwise every solver loads and simplifies the whole formula itself.
     void setShareFormula(bool share) { share_formula_ = share; }
     // The longer clauses are shared when that makes each of solvers 1.. smaller and saves at
     // least kLargeLongClauses in each, or at least longClauseBound() over all of them: by
@@ -75,6 +76,8 @@ public:
     static const uint64_t kLargeLongClauses;
     // The shared binary and ternary clauses (null when they are not shared), once solve() has started.
     const SharedClauses* sharedClauses() const { return shared_clauses_.get(); }
+    // The first solver that reads them: 0 when solver 0 does not simplify, else 1.
+    int firstSharer() const { return zero_shares_ ? 0 : 1; }
     // Called for every solver first (the program copies its command line and sets the
     // verbosity here), then its configuration is applied and the formula loaded; in the thread
     // that will run it (solver 0: in the caller of first()).
@@ -132,6 +135,7 @@ private:
     uint64_t memory_limit_ = 0;         // fitThreads' limit, 0: none
     bool sharing_ = false;      // solve() decided that the formula is shared
     bool simplified_ = false;   // and solver 0 simplified it first
+    bool zero_shares_ = false;  // solver 0 reads the shared copy too (it never simplifies)
     std::vector<int32_t> simplified_clauses_;
     std::vector<char> removed_;  // the variables solver 0's simplification removed
     const std::vector<int32_t>* load_from_ = nullptr;  // what solvers 1.. load
@@ -151,6 +155,7 @@ private:
     uint64_t sharer_bytes_ = 0;  // solver 1's growth when it was loaded early (0: it was not)
     bool share_tried_ = false, share_failed_ = false;
 
+    std::atomic<int> walk_slot_{0};  // one solver at a time walks a large formula (Solver::setWalkSlot)
     std::atomic<bool> stop_{false};
     std::atomic<bool> switch_{false};
     std::mutex mu_;

@@ -71,11 +71,11 @@ public:
         if (verbosity_ > 0 && cores > 0 && (unsigned)portfolio_->threads() > cores)
             printf("c portfolio: %d threads on %u cores (the threads share the cores)\n", portfolio_->threads(), cores);
         lbool ret = portfolio_->solve();
-        // What threads 1 and up read from the one shared copy instead of their own.
+        // What the threads read from the one shared copy instead of their own.
         const SharedClauses* sc = portfolio_->sharedClauses();
         if (verbosity_ > 0 && sc != nullptr && portfolio_->threads() > 1)
-            printf("c portfolio: threads 1 to %d share one copy of %llu binary, %llu ternary and %u longer clauses\n",
-                   portfolio_->threads() - 1, (unsigned long long)sc->clauses(), (unsigned long long)sc->ternaries(),
+            printf("c portfolio: threads %d to %d share one copy of %llu binary, %llu ternary and %u longer clauses\n",
+                   portfolio_->firstSharer(), portfolio_->threads() - 1, (unsigned long long)sc->clauses(), (unsigned long long)sc->ternaries(),
                    sc->longClauses());
         if (portfolio_->outOfMemory()) {
             running_.store(nullptr);

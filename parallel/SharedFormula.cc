@@ -154,9 +154,24 @@ void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedCla
     vec<Lit> lits;
     s.setBulkLoad(true);
     eachClause(clauses, [&](const int32_t* c, size_t n) {
-        if ((bins && plainBinary(c, n)) || (terns && plainTernary(c, n)) || (longs && plainLong(c, n))) return;
+        const bool held = (bins && plainBinary(c, n)) || (terns && plainTernary(c, n)) || (longs && plainLong(c, n));
         lits.clear();
         for (size_t k = 0; k < n; k++) lits.push(litOf(c[k]));
+        if (held) {
+            // The shared copy holds it. What the solver's own addition would make of it at this
+            // point of the formula still happens: a unit is assigned, a false clause ends the
+            // formula, and one that would stay a clause is counted (nFormulaClauses).
+            int open = 0;
+            for (int k = 0; k < lits.size(); k++) {
+                const lbool v = s.value(lits[k]);
+                if (v == l_True) return;
+                open += v == l_Undef;
+            }
+            if (open >= 2) {
+                s.shared_kept++;
+                return;
+            }
+        }
         s.addClause_(lits);
     });
     s.setBulkLoad(false);

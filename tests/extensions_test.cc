@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -146,6 +147,33 @@ TEST(Extensions, WalkerFindsTheModelOfARandomFormula)
     int failed = -1;
     EXPECT_TRUE(satisfiesAll(f, modelValues(S), &failed)) << "clause " << failed + 1;
 
+}
+
+// Solvers that share a walk slot walk a large formula one at a time: while another holds the
+// slot, a walk is skipped (the search still answers), and a walk that ran gives the slot back.
+// Here every formula counts as large.
+TEST(Extensions, WalkSlotLetsOneSolverWalkAtATime)
+{
+    Rng rng(0x3a1c);
+    std::vector<bool> hidden;
+    const Cnf f = testcnf::hiddenSolution3Sat(rng, 400, 1640, 0.6, &hidden);
+    for (int held : {1, 0}) {
+        SCOPED_TRACE(held ? "slot held by another solver" : "slot free");
+        std::atomic<int> slot(held);
+        Solver S;
+        ASSERT_TRUE(S.setOption("walk", 1));
+        ASSERT_TRUE(S.setOption("rephase-int", 1));
+        ASSERT_TRUE(S.setOption("walk-effort", 10));
+        S.setWalkSlot(&slot, 0);
+        loadCnf(S, f);
+        ASSERT_TRUE(S.simplify());
+        ASSERT_EQ(S.solveLimited(vec<Lit>()), l_True);
+        EXPECT_EQ(S.walks > 0, held == 0);
+        EXPECT_EQ(S.walk_models, held ? 0u : 1u);
+        EXPECT_EQ(slot.load(), held);
+        int failed = -1;
+        EXPECT_TRUE(satisfiesAll(f, modelValues(S), &failed)) << "clause " << failed + 1;
+    }
 }
 
 // Under assumptions the walker keeps the assumed values: models hold the assumptions, and a

@@ -28,7 +28,7 @@ namespace {
 
 const std::string kRule = "c ===============================================================================\n";
 // The line on the shared copy of the formula, after the search table (threads without a proof).
-const std::string kSharedCopy = "(c portfolio: threads 1 to [0-9]+ share one copy of [0-9]+ binary, [0-9]+ ternary and [0-9]+ longer clauses\n)?";
+const std::string kSharedCopy = "(c portfolio: threads [01] to [0-9]+ share one copy of [0-9]+ binary, [0-9]+ ternary and [0-9]+ longer clauses\n)?";
 
 bool endsWith(const std::string& s, const std::string& tail)
 {
@@ -121,7 +121,7 @@ TEST(PortfolioProgram, MoreThreadsThanCoresRunAndSaySo)
     }
 }
 
-// Threads 1 and up read the binary and ternary clauses from one shared copy, and a line counts
+// The threads read the binary and ternary clauses from one shared copy, and a line counts
 // it: 6 pigeons in 5 holes have 75 binary clauses (and 6 of 5 literals, too few to share), the
 // three clauses over fresh variables are ternary. A proof turns the sharing off, and the line.
 TEST(PortfolioProgram, SharedCopyLineCountsTheFormula)
@@ -133,12 +133,22 @@ TEST(PortfolioProgram, SharedCopyLineCountsTheFormula)
     f.clauses.push_back({31, -32, 34});
     f.vars = 34;
     writeFile(dir.file("f.cnf"), toDimacs(f));
-    RunResult r = runProgram({BRIVANE_EXE, "-threads=3", dir.file("f.cnf"), dir.file("res")});
-    expectAnswer(r, dir.file("f.cnf"), dir.file("res"), false, "php 6/5 with ternary clauses");
-    EXPECT_NE(r.out.find("\nc portfolio: threads 1 to 2 share one copy of 75 binary, 3 ternary and 0 longer clauses\n"),
-              std::string::npos)
-        << r.out;
-    r = runProgram({BRIVANE_EXE, "-threads=3", "-proof=" + dir.file("proof"), dir.file("f.cnf"), dir.file("res")});
+    // Solver 0 reads the shared copy too unless its command line simplifies the formula; the
+    // header counts the formula's clauses either way.
+    const struct {
+        const char* option;
+        const char* line;
+    } cases[] = {
+        {"-verb=1", "\nc portfolio: threads 0 to 2 share one copy of 75 binary, 3 ternary and 0 longer clauses\n"},
+        {"-inprocess", "\nc portfolio: threads 1 to 2 share one copy of 75 binary, 3 ternary and 0 longer clauses\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = runProgram({BRIVANE_EXE, "-threads=3", c.option, dir.file("f.cnf"), dir.file("res")});
+        expectAnswer(r, dir.file("f.cnf"), dir.file("res"), false, c.option);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Number of clauses:    {          84}"), std::string::npos) << r.out;
+    }
+    RunResult r = runProgram({BRIVANE_EXE, "-threads=3", "-proof=" + dir.file("proof"), dir.file("f.cnf"), dir.file("res")});
     EXPECT_EQ(r.out.find("share one copy"), std::string::npos) << r.out;
 }
 

@@ -53,6 +53,8 @@ const std::vector<Setting>& settings()
         {"preprocess small limits", {{"preprocess", 1}, {"elim-occ", 2}, {"elim-len", 3}, {"simp-effort", 0.5}}},
         {"elimination that may grow the formula",
          {{"preprocess", 1}, {"elim-bound", 8}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
+        {"growth for circuits only",
+         {{"preprocess", 1}, {"elim-bound", 8}, {"elim-bound-gates", 1}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
         {"sweeping", {{"preprocess", 1}, {"sweep", 1}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
     };
     return all;
@@ -312,6 +314,172 @@ prooftest::Verdict solveWithProof(const Cnf& f, const Setting& s, const prooftes
 }
 
 }  // namespace
+
+namespace {
+
+// At most k of the literals xs true, by a sequential counter: register j of position i holds
+// when at least j+1 of xs[0..i] are true. Only the clauses that force the registers up are
+// written, so no register is defined by its clauses.
+void atMostSequential(Cnf& f, const std::vector<int>& xs, int k)
+{
+    std::vector<int> prev;
+    for (size_t i = 0; i < xs.size(); i++) {
+        std::vector<int> cur;
+        for (int j = 0; j < k; j++) cur.push_back(++f.vars);
+        f.clauses.push_back({-xs[i], cur[0]});
+        if (!prev.empty()) {
+            for (int j = 0; j < k; j++) f.clauses.push_back({-prev[j], cur[j]});
+            for (int j = 1; j < k; j++) f.clauses.push_back({-xs[i], -prev[j - 1], cur[j]});
+            f.clauses.push_back({-xs[i], -prev[k - 1]});
+        }
+        prev = cur;
+    }
+}
+
+// jobs jobs into slots slots of capacity cap: each job somewhere, each slot at most cap jobs.
+// Unsatisfiable exactly when jobs > slots * cap.
+Cnf schedule(int jobs, int slots, int cap)
+{
+    Cnf f;
+    f.vars = jobs * slots;
+    for (int j = 0; j < jobs; j++) {
+        testcnf::Clause row;
+        for (int s = 0; s < slots; s++) row.push_back(1 + j * slots + s);
+        f.clauses.push_back(row);
+    }
+    for (int s = 0; s < slots; s++) {
+        std::vector<int> column;
+        for (int j = 0; j < jobs; j++) column.push_back(1 + j * slots + s);
+        atMostSequential(f, column, cap);
+    }
+    return f;
+}
+
+// Small cardinality formulas for brute force (at most 20 variables): one or two counters over
+// random literals of 5..9 inputs, random clauses of 2 or 3 of them, sometimes a unit.
+Cnf randomCardinalityCnf(Rng& rng)
+{
+    Cnf f;
+    if (rng.below(3) == 0) {
+        // A small schedule with a few jobs kept apart.
+        const int cap = 1 + (int)rng.below(2);
+        const int slots = 2;
+        const int jobs = cap == 1 ? 2 + (int)rng.below(4) : 2 + (int)rng.below(2);
+        f = schedule(jobs, slots, cap);
+        const int apart = (int)rng.below(3);
+        for (int a = 0; a < apart; a++) {
+            int i = (int)rng.below((uint32_t)jobs), j = (int)rng.below((uint32_t)jobs);
+            if (i == j) continue;
+            for (int s = 0; s < slots; s++) f.clauses.push_back({-(1 + i * slots + s), -(1 + j * slots + s)});
+        }
+        return f;
+    }
+    const int n = 5 + (int)rng.below(5);
+    f.vars = n;
+    const int counters = rng.below(3) == 0 ? 2 : 1;
+    for (int c = 0; c < counters; c++) {
+        std::vector<int> xs;
+        for (int v = 1; v <= n; v++)
+            if (rng.below(4) != 0) xs.push_back(rng.below(4) == 0 ? -v : v);
+        if (xs.size() < 2) continue;
+        const int room = (20 - f.vars) / (int)xs.size();
+        if (room < 1) break;
+        const int k = 1 + (int)rng.below((uint32_t)std::min(room, 3));
+        atMostSequential(f, xs, k);
+    }
+    const int extra = n / 2 + (int)rng.below((uint32_t)(2 * n));
+    for (int i = 0; i < extra; i++) {
+        testcnf::Clause c;
+        const int len = 2 + (int)rng.below(2);
+        for (int j = 0; j < len; j++) c.push_back((1 + (int)rng.below((uint32_t)n)) * (rng.below(3) == 0 ? -1 : 1));
+        f.clauses.push_back(c);
+    }
+    if (rng.below(4) == 0) f.clauses.push_back({(1 + (int)rng.below((uint32_t)n))});
+    return f;
+}
+
+int eliminatedBy(const Cnf& f, const std::vector<std::pair<const char*, double> >& options, lbool& answer,
+                 uint64_t* conflicts = nullptr)
+{
+    Solver S;
+    for (const auto& o : options) EXPECT_TRUE(S.setOption(o.first, o.second)) << o.first;
+    answer = solveAsProgram(S, f);
+    if (conflicts != nullptr) *conflicts = S.conflicts;
+    return (int)S.simp_stats.eliminated;
+}
+
+}  // namespace
+
+TEST(Simplify, CardinalityFormulasAgreeWithBruteForce)
+{
+    int sat = 0;
+    uint64_t removed = 0;
+    int rounds = 0;
+    const int count = 3000;
+    crossCheck(0xca4d0000, count, randomCardinalityCnf, sat, removed, rounds);
+    std::printf("%d cardinality formulas, %d satisfiable, %llu variables removed\n", count, sat, (unsigned long long)removed);
+    EXPECT_GT(sat, count / 6);
+    EXPECT_GT(count - sat, count / 6);
+    EXPECT_GT(removed, (uint64_t)count);
+}
+
+// -elim-bound-gates withholds the extra resolvents from a formula of counters, whose
+// variables no definition covers, and leaves them to a circuit, whose variables are gates.
+TEST(Simplify, GrowthForCircuitsOnly)
+{
+    const std::vector<std::pair<const char*, double> > plain = {{"preprocess", 1}};
+    const std::vector<std::pair<const char*, double> > grow = {{"preprocess", 1}, {"elim-bound", 8}};
+    const std::vector<std::pair<const char*, double> > gates = {{"preprocess", 1}, {"elim-bound", 8}, {"elim-bound-gates", 1}};
+    lbool a0, a1, a2;
+
+    const Cnf sched = schedule(9, 4, 2);  // 9 jobs, room for 8
+    const int sched_plain = eliminatedBy(sched, plain, a0);
+    const int sched_grow = eliminatedBy(sched, grow, a1);
+    const int sched_gates = eliminatedBy(sched, gates, a2);
+    EXPECT_EQ(a0, l_False);
+    EXPECT_EQ(a1, l_False);
+    EXPECT_EQ(a2, l_False);
+    EXPECT_LT(sched_plain, sched_grow);
+    EXPECT_EQ(sched_gates, sched_plain);  // the old bound, all through
+
+    // On a circuit the option changes nothing: the same eliminations, the same search.
+    const Cnf product = testcnf::factoring(1009, 6, 6);  // a prime: no factors
+    uint64_t c1 = 0, c2 = 0;
+    const int product_plain = eliminatedBy(product, plain, a0);
+    const int product_grow = eliminatedBy(product, grow, a1, &c1);
+    const int product_gates = eliminatedBy(product, gates, a2, &c2);
+    EXPECT_EQ(a0, l_False);
+    EXPECT_EQ(a1, l_False);
+    EXPECT_EQ(a2, l_False);
+    EXPECT_GT(product_grow, product_plain);
+    EXPECT_EQ(product_gates, product_grow);
+    EXPECT_EQ(c2, c1);
+}
+
+TEST(Simplify, ProofsOfCardinalityFormulasCheck)
+{
+    const Setting* growing[2] = {nullptr, nullptr};
+    for (const Setting& s : settings())
+        if (std::string(s.name) == "elimination that may grow the formula")
+            growing[0] = &s;
+        else if (std::string(s.name) == "growth for circuits only")
+            growing[1] = &s;
+    ASSERT_TRUE(growing[0] != nullptr && growing[1] != nullptr);
+    int unsat = 0;
+    for (int i = 0; i < 1200; i++) {
+        Rng rng(0xca4e0000 + (uint64_t)i);
+        const Cnf f = randomCardinalityCnf(rng);
+        if (bruteForceSatisfiable(f)) continue;
+        const Setting& s = *growing[unsat % 2];
+        const prooftest::Form& form = prooftest::kForms[(unsat / 2) % 4];
+        unsat++;
+        lbool answer;
+        prooftest::Verdict v = solveWithProof(f, s, form, answer);
+        ASSERT_EQ(answer, l_False);
+        ASSERT_TRUE(v.valid && v.refutes) << form.name << ", " << s.name << ": " << v.error << "\n" << toDimacs(f);
+    }
+    EXPECT_GT(unsat, 200);
+}
 
 TEST(Simplify, ProofsOfSmallUnsatisfiableFormulasCheck)
 {
