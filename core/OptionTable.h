@@ -80,6 +80,11 @@
                 "XOR constraints and Gaussian elimination in simplification rounds", ANY_TIME)                               \
     OPTION_BOOL(simp_congruence, "simp-congruence", false, "EXTENSIONS",                                                     \
                 "Congruence closure over AND, XOR and if-then-else gates in simplification rounds", ANY_TIME)                \
+    OPTION_BOOL(simp_sweep, "sweep", false, "EXTENSIONS",                                                                    \
+                "Sweeping in simplification rounds: equivalent literals guessed by simulation, proved by propagation",      \
+                ANY_TIME)                                                                                                    \
+    OPTION_DOUBLE(sweep_effort, "sweep-effort", 20, 0, true, 1e6, true, "EXTENSIONS",                                        \
+                  "Propagations of sweeping per literal of the formula", ANY_TIME)                                           \
                                                                                                                              \
     /* Target phases and rephasing (Phases.cc). */                                                                           \
     OPTION_BOOL(target_phases, "target", false, "EXTENSIONS",                                                                \

@@ -24,6 +24,10 @@ struct SimpStats {
     uint64_t congruent = 0;          // equivalences of congruent gate outputs
     uint64_t congruence_units = 0;   // units from degenerate or contradictory gates
     uint64_t congruence_vars = 0;    // variables substituted after those equivalences
+    uint64_t sweep_defs = 0;         // variables sweeping simulated as functions of others
+    uint64_t sweep_checked = 0;      // candidate equivalences and units sweeping checked
+    uint64_t sweep_equivs = 0;       // equivalences sweeping proved
+    uint64_t sweep_units = 0;        // units sweeping proved
 };
 
 }  // namespace Ostrel

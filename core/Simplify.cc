@@ -357,6 +357,10 @@ bool Solver::simplifyFormula()
         for (int i = 0; i < assumptions.size(); i++) frozen[var(assumptions[i])]--;
         return false;
     }
+    if (simp_sweep && !sweep((int64_t)(sweep_effort * (double)(lits + 1000)))) {
+        for (int i = 0; i < assumptions.size(); i++) frozen[var(assumptions[i])]--;
+        return false;
+    }
 
     {
         SimpRound R(*this);
@@ -425,6 +429,12 @@ bool Solver::simplifyBeforeSearch()
             snprintf(line, sizeof line, "  Simplified:  %llu gates, %llu congruent, %llu variables substituted, %llu units",
                      (unsigned long long)simp_stats.gates, (unsigned long long)simp_stats.congruent,
                      (unsigned long long)simp_stats.congruence_vars, (unsigned long long)simp_stats.congruence_units);
+            printFramed(line);
+        }
+        if (simp_sweep) {
+            snprintf(line, sizeof line, "  Simplified:  sweeping %llu definitions, %llu checked, %llu equivalences, %llu units",
+                     (unsigned long long)simp_stats.sweep_defs, (unsigned long long)simp_stats.sweep_checked,
+                     (unsigned long long)simp_stats.sweep_equivs, (unsigned long long)simp_stats.sweep_units);
             printFramed(line);
         }
         fflush(stdout);

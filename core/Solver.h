@@ -551,12 +551,12 @@ public:
 
     //---------------------------------------------------------------------------------------------
     // Formula simplification (Simplify.cc drives the rounds; Subsume.cc, Eliminate.cc,
-    // Equivalence.cc and Probe.cc hold the techniques, Extension.cc the removed clauses).
+    // Equivalence.cc, Probe.cc and Sweep.cc hold the techniques, Extension.cc the removed clauses).
 
     // Their options: preprocess (a round before the first search), inprocess (rounds at level 0
     // during the search), simp_effort, elim_occ_limit, elim_clause_limit, elim_lits, elim_bound,
     // elim_bound_gates, inprocess_interval, simp_probe, simp_subst, simp_elim, simp_subsume,
-    // simp_gauss, simp_congruence.
+    // simp_gauss, simp_congruence, simp_sweep, sweep_effort.
 
     bool simp_done;           // the round before the search has run
     uint64_t next_inprocess;
@@ -576,6 +576,7 @@ public:
     bool inprocessDue() const { return inprocess && conflicts >= next_inprocess; }
     bool inprocessRound();
     bool probeFailed(int64_t budget);
+    bool sweep(int64_t budget);
     void extendModel();
     void pushExtension(const Lit* lits, int n, Lit witness);
     void restoreVars(const Lit* lits, int n);

@@ -55,6 +55,7 @@ const std::vector<Setting>& settings()
          {{"preprocess", 1}, {"elim-bound", 8}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
         {"growth for circuits only",
          {{"preprocess", 1}, {"elim-bound", 8}, {"elim-bound-gates", 1}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
+        {"sweeping", {{"preprocess", 1}, {"sweep", 1}, {"inprocess", 1}, {"inprocess-int", 1}, {"rfirst", 1}}},
     };
     return all;
 }
