@@ -24,12 +24,7 @@ void Solver::adoptSharedClauses(const SharedClauses* sb)
             clauses[j++] = clauses[i];
             continue;
         }
-        if (locked(c)) {
-            Lit implied = n != 2 ? c[0] : (value(c[0]) == l_True ? c[0] : c[1]);
-            vardata[var(implied)].reason = CRef_Undef;
-        }
-        c.mark(1);
-        ca.free(clauses[i]);
+        removeClause(clauses[i]);  // its watchers go with the lists below
         held++;
     }
     clauses.shrink(clauses.size() - j);

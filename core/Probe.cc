@@ -7,6 +7,21 @@
 
 namespace Ostrel {
 
+// l, assigned at level 1, propagated to the conflict confl: ~l becomes a unit at level 0 (its
+// proof step derived from that conflict) and is propagated. False: the formula is refuted.
+bool Solver::learnFailedLiteral(Lit l, CRef confl)
+{
+    vec<Lit> unit;
+    unit.push(~l);
+    if (proof != nullptr) proofLearnt(confl, unit);
+    cancelUntil(0);
+    uncheckedEnqueue(~l);
+    confl = propagate();
+    if (confl == CRef_Undef) return true;
+    if (proof != nullptr) proofEmpty(confl);
+    return ok = false;
+}
+
 bool Solver::probeFailed(int64_t budget)
 {
     watches_bin.cleanAll();
@@ -19,7 +34,6 @@ bool Solver::probeFailed(int64_t budget)
         }
     }
     const uint64_t start = propagations;
-    vec<Lit> unit;
     // Backtracking from a probe saves the phases of what it assigned: the search's own saved
     // phases are put back afterwards.
     vec<char> saved;
@@ -35,17 +49,8 @@ bool Solver::probeFailed(int64_t budget)
             cancelUntil(0);
             continue;
         }
-        unit.clear();
-        unit.push(~l);
-        if (proof != nullptr) proofLearnt(confl, unit);
-        cancelUntil(0);
-        uncheckedEnqueue(~l);
         simp_stats.failed_literals++;
-        confl = propagate();
-        if (confl != CRef_Undef) {
-            if (proof != nullptr) proofEmpty(confl);
-            return ok = false;
-        }
+        if (!learnFailedLiteral(l, confl)) return false;
     }
     saved.moveTo(polarity);
     return true;

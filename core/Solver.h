@@ -576,6 +576,7 @@ public:
     bool inprocessDue() const { return inprocess && conflicts >= next_inprocess; }
     bool inprocessRound();
     bool probeFailed(int64_t budget);
+    bool learnFailedLiteral(Lit l, CRef confl);
     bool sweep(int64_t budget);
     void extendModel();
     void pushExtension(const Lit* lits, int n, Lit witness);

@@ -244,18 +244,8 @@ static int proveImplication(Solver& S, Lit a, Lit b, const Var* splits, int nspl
     CRef confl = S.propagate();
     vec<Lit> cl;
     if (confl != CRef_Undef) {
-        cl.push(~a);
-        if (S.proof != nullptr) S.proofLearnt(confl, cl);
-        S.cancelUntil(0);
-        S.uncheckedEnqueue(~a);
         S.simp_stats.sweep_units++;
-        confl = S.propagate();
-        if (confl != CRef_Undef) {
-            if (S.proof != nullptr) S.proofEmpty(confl);
-            S.ok = false;
-            return -1;
-        }
-        return 2;
+        return S.learnFailedLiteral(a, confl) ? 2 : -1;
     }
     if (S.value(b) == l_False) {
         S.cancelUntil(0);
@@ -329,19 +319,8 @@ static int proveUnit(Solver& S, Lit l)
         S.cancelUntil(0);
         return 0;
     }
-    vec<Lit> cl;
-    cl.push(l);
-    if (S.proof != nullptr) S.proofLearnt(confl, cl);
-    S.cancelUntil(0);
-    S.uncheckedEnqueue(l);
     S.simp_stats.sweep_units++;
-    confl = S.propagate();
-    if (confl != CRef_Undef) {
-        if (S.proof != nullptr) S.proofEmpty(confl);
-        S.ok = false;
-        return -1;
-    }
-    return 1;
+    return S.learnFailedLiteral(~l, confl) ? 1 : -1;
 }
 
 bool Solver::sweep(int64_t budget)

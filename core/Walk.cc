@@ -130,7 +130,6 @@ void fillScores(vec<double>& score, double avg_len)
 
 }  // namespace
 
-// Returns whether the walk satisfied every clause; the saved phases take its best assignment.
 // Literals and their occurrences (8 bytes a literal) and five words a clause.
 uint64_t Solver::walkBytes() const
 {
@@ -165,6 +164,7 @@ struct WalkSlot {
 
 }  // namespace
 
+// Returns whether the walk satisfied every clause; the saved phases take its best assignment.
 bool Solver::walk()
 {
     assert(decisionLevel() == 0);

@@ -204,14 +204,14 @@ Solver& Portfolio::first()
     }
     solvers_.emplace_back(new Solver);
     configure(*solvers_[0], 0);
-    // A solver 0 that never simplifies (no preprocessing, no rounds during the search) reads
-    // the shared copy as the others do when its own would be large, so that the portfolio
-    // holds the formula once (zeroShares).
+    // Without a simplification the shared copy comes first: a solver 0 that never simplifies
+    // (no preprocessing, no rounds during the search) then reads it as the others do when its
+    // own would be large, so that the portfolio holds the formula once (largeSharedCopy).
     Solver& s0 = *solvers_[0];
-    if (willShare() && !s0.preprocess && !s0.inprocess && zeroShares(clauses_)) {
+    if (willShare() && !s0.preprocess && !s0.inprocess) {
         share_tried_ = true;
-        zero_shares_ = true;
-        if (!shareFormula()) zero_shares_ = false, share_failed_ = true;
+        share_failed_ = !shareFormula();
+        zero_shares_ = !share_failed_ && largeSharedCopy();
     }
     // What loading costs solver 0 (the shared copy aside).
     uint64_t before = addressSpace();
@@ -222,16 +222,16 @@ Solver& Portfolio::first()
     return *solvers_[0];
 }
 
-// Solver 0 reads the shared copy only when its own copies would take kLargeLongClauses or more
-// (or the longer clauses are large enough to be shared): on a smaller formula the memory saved
-// is small, and solver 0 keeps the search of the command line's own copy.
-bool Portfolio::zeroShares(const std::vector<int32_t>& clauses) const
+// Solver 0 reads the shared copy only when its own copies of those clauses would take
+// kLargeLongClauses or more: the longer ones are shared only then (or with a bound set), the
+// binary and ternary ones cost 32 + 4n bytes each (longClauseBytes' estimate). On a smaller
+// formula the memory saved is small, and solver 0 keeps the search of the command line's own copy.
+bool Portfolio::largeSharedCopy() const
 {
-    if (long_bound_ != UINT64_MAX) return true;
-    if (shortClauseBytes(clauses) >= kLargeLongClauses) return true;
-    uint64_t own, shared;
-    longClauseBytes(vars_, clauses, own, shared);
-    return own > shared && own - shared >= kLargeLongClauses;
+    const SharedClauses* sb = shared_clauses_.get();
+    if (sb == nullptr) return false;
+    if (long_bound_ != UINT64_MAX || sb->hasLong()) return true;
+    return 40 * sb->clauses() + 44 * sb->ternaries() >= kLargeLongClauses;
 }
 
 bool Portfolio::willShare() const { return share_formula_ && writer_ == nullptr && threads_ > 1; }
@@ -319,14 +319,16 @@ bool Portfolio::shareFormula()
     }
     // The longer clauses are shared only when their copies in the other threads would take a lot
     // of memory: shared, they slow a thread's propagation (docs/parallel.md, "One formula").
-    // Solver 0 reads the shared copy as well unless it simplifies during the search.
-    if (simplified_ && !s0.inprocess && zeroShares(*load_from_)) zero_shares_ = true;
     const uint64_t per_solver = long_bound_ != UINT64_MAX ? UINT64_MAX : kLargeLongClauses;
     shared_clauses_ =
-        buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, zero_shares_ ? threads_ : threads_ - 1,
-                           longClauseBound(), per_solver);
+        buildSharedClauses(vars_, *load_from_, LongClauses::WhenLarge, threads_ - 1, longClauseBound(), per_solver);
     sharing_ = true;
-    if (simplified_ && zero_shares_ && shared_clauses_) s0.adoptSharedClauses(shared_clauses_.get());
+    // After its simplification solver 0 reads the shared copy as well, unless it simplifies
+    // during the search.
+    if (simplified_ && !s0.inprocess && largeSharedCopy()) {
+        zero_shares_ = true;
+        s0.adoptSharedClauses(shared_clauses_.get());
+    }
     return true;
 }
 

@@ -65,7 +65,8 @@ public:
     // simplify (preprocess and inprocess are off for them); a model found by one of them is
     // extended back through solver 0's record of the simplification. Solver 0 runs the command
     // line as given; unless that simplifies during the search, it reads the shared copy as well
-    // when its own would be large (firstSharer()). Otherwise every solver loads and simplifies the whole formula itself.
+    // when its own would be large (firstSharer()). Otherwise every solver loads and simplifies
+    // the whole formula itself.
     void setShareFormula(bool share) { share_formula_ = share; }
     // The longer clauses are shared when that makes each of solvers 1.. smaller and saves at
     // least kLargeLongClauses in each, or at least longClauseBound() over all of them: by
@@ -78,7 +79,7 @@ public:
     static const uint64_t kLargeLongClauses;
     // The shared binary and ternary clauses (null when they are not shared), once solve() has started.
     const SharedClauses* sharedClauses() const { return shared_clauses_.get(); }
-    // The first solver that reads them: 0 when solver 0 does not simplify, else 1.
+    // The first solver that reads them: 0 when solver 0 reads them too, else 1.
     int firstSharer() const { return zero_shares_ ? 0 : 1; }
     // Called for every solver first (the program copies its command line and sets the
     // verbosity here), then its configuration is applied and the formula loaded; in the thread
@@ -127,7 +128,7 @@ private:
     void loaded();
     bool shareFormula();
     bool willShare() const;
-    bool zeroShares(const std::vector<int32_t>& clauses) const;
+    bool largeSharedCopy() const;
     void prepareSharing();
 
     const int vars_;
@@ -138,7 +139,7 @@ private:
     uint64_t memory_limit_ = 0;         // fitThreads' limit, 0: none
     bool sharing_ = false;      // solve() decided that the formula is shared
     bool simplified_ = false;   // and solver 0 simplified it first
-    bool zero_shares_ = false;  // solver 0 reads the shared copy too (it never simplifies)
+    bool zero_shares_ = false;  // solver 0 reads the shared copy too
     std::vector<int32_t> simplified_clauses_;
     std::vector<char> removed_;  // the variables solver 0's simplification removed
     const std::vector<int32_t>* load_from_ = nullptr;  // what solvers 1.. load

@@ -75,8 +75,8 @@ public:
         const SharedClauses* sc = portfolio_->sharedClauses();
         if (verbosity_ > 0 && sc != nullptr && portfolio_->threads() > 1)
             printf("c portfolio: threads %d to %d share one copy of %llu binary, %llu ternary and %u longer clauses\n",
-                   portfolio_->firstSharer(), portfolio_->threads() - 1, (unsigned long long)sc->clauses(), (unsigned long long)sc->ternaries(),
-                   sc->longClauses());
+                   portfolio_->firstSharer(), portfolio_->threads() - 1, (unsigned long long)sc->clauses(),
+                   (unsigned long long)sc->ternaries(), sc->longClauses());
         if (portfolio_->outOfMemory()) {
             running_.store(nullptr);
             throw OutOfMemoryException();

@@ -77,15 +77,6 @@ void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& ow
     for (uint32_t r : room) shared += r == 0 ? 0 : 24 + 4 * r;
 }
 
-uint64_t shortClauseBytes(const std::vector<int32_t>& clauses)
-{
-    uint64_t own = 0;
-    eachClause(clauses, [&](const int32_t* c, size_t n) {
-        if (plainBinary(c, n) || plainTernary(c, n)) own += 32 + 4 * n;
-    });
-    return own;
-}
-
 // The lists by literal, counted first, then filled.
 std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<int32_t>& clauses, LongClauses longs,
                                                   int sharers, uint64_t large_bytes, uint64_t solver_bytes)

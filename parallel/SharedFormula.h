@@ -27,10 +27,6 @@ std::unique_ptr<SharedClauses> buildSharedClauses(int vars, const std::vector<in
 // clauses of `clauses` with its own copy (own) and with the shared store (shared).
 void longClauseBytes(int vars, const std::vector<int32_t>& clauses, uint64_t& own, uint64_t& shared);
 
-// What one solver's own copies of the binary and ternary clauses of `clauses` take (the same
-// estimate: arena words and two watchers a clause).
-uint64_t shortClauseBytes(const std::vector<int32_t>& clauses);
-
 // Loads clauses into s, whose variables exist already. With sb (built from the same clauses),
 // s propagates sb and its arena gets only the clauses sb does not hold.
 void loadFormula(Solver& s, const std::vector<int32_t>& clauses, const SharedClauses* sb);

@@ -150,15 +150,7 @@ Cnf miter(const Circuit& c, Rng& rng, int outs, bool plant, bool extra_clauses)
     f.clauses.push_back(any);
     if (extra_clauses)
         for (int k = 0; k < 2; k++) f.clauses.push_back({pick(rng, f.vars), pick(rng, f.vars), pick(rng, f.vars)});
-    // Rename the variables, shuffle literals and clauses.
-    std::vector<int> perm(f.vars + 1);
-    for (int v = 0; v <= f.vars; v++) perm[v] = v;
-    for (int v = f.vars; v > 1; v--) std::swap(perm[v], perm[1 + rng.below((uint32_t)v)]);
-    for (testcnf::Clause& cl : f.clauses) {
-        for (int& l : cl) l = l > 0 ? perm[l] : -perm[-l];
-        for (int j = (int)cl.size() - 1; j > 0; j--) std::swap(cl[j], cl[rng.below((uint32_t)j + 1)]);
-    }
-    for (size_t i = f.clauses.size() - 1; i > 0; i--) std::swap(f.clauses[i], f.clauses[rng.below((uint32_t)i + 1)]);
+    testcnf::renameAndShuffle(f, rng);
     return f;
 }
 

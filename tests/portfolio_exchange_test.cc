@@ -800,11 +800,7 @@ TEST(Portfolio, SolverZeroOnTheSharedCopyAnswersRight)
     int answers[2] = {0, 0}, on_shared_copy = 0;
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x9d000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 70, 150 + 6 * seed, 3);
-        testcnf::Cnf two = testcnf::randomKSat(rng, 70, 3 * seed, 2);
-        testcnf::Cnf four = testcnf::randomKSat(rng, 70, 300, 4);
-        f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
-        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
+        testcnf::Cnf f = randomMixture(rng, 70, {{3, 150 + 6 * seed}, {2, 3 * seed}, {4, 300}});
         f.clauses.push_back({1 + seed});
         const bool extended = seed % 2 == 0;
         const std::string what = "formula " + std::to_string(seed) + (extended ? " -extended" : "");
@@ -858,11 +854,7 @@ TEST(Portfolio, SharingThreadsAnswerRight)
     int answers[2] = {0, 0};
     for (int seed = 1; seed <= 12; seed++) {
         testcnf::Rng rng(0x9c000 + seed);
-        testcnf::Cnf f = testcnf::randomKSat(rng, 80, 140 + 5 * seed, 3);
-        testcnf::Cnf two = testcnf::randomKSat(rng, 80, 2 * seed, 2);
-        testcnf::Cnf four = testcnf::randomKSat(rng, 80, 400, 4);
-        f.clauses.insert(f.clauses.end(), two.clauses.begin(), two.clauses.end());
-        f.clauses.insert(f.clauses.end(), four.clauses.begin(), four.clauses.end());
+        testcnf::Cnf f = randomMixture(rng, 80, {{3, 140 + 5 * seed}, {2, 2 * seed}, {4, 400}});
         const std::string what = "formula " + std::to_string(seed);
         std::vector<int32_t> flat = flatten(f);
         Solver plain;

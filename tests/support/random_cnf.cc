@@ -307,4 +307,16 @@ Cnf withUnits(Cnf f, const std::vector<int>& units)
     return f;
 }
 
+void renameAndShuffle(Cnf& f, Rng& rng)
+{
+    std::vector<int> perm(f.vars + 1);
+    for (int v = 0; v <= f.vars; v++) perm[v] = v;
+    for (int v = f.vars; v > 1; v--) std::swap(perm[v], perm[1 + rng.below((uint32_t)v)]);
+    for (Clause& cl : f.clauses) {
+        for (int& l : cl) l = l > 0 ? perm[l] : -perm[-l];
+        for (int j = (int)cl.size() - 1; j > 0; j--) std::swap(cl[j], cl[rng.below((uint32_t)j + 1)]);
+    }
+    for (size_t i = f.clauses.size() - 1; i > 0; i--) std::swap(f.clauses[i], f.clauses[rng.below((uint32_t)i + 1)]);
+}
+
 }  // namespace testcnf

@@ -87,6 +87,10 @@ int maxVarUsed(const Cnf& f);
 // The formula with each of the literals as a unit clause (assumptions as facts).
 Cnf withUnits(Cnf f, const std::vector<int>& units);
 
+// Renames the variables of f at random and shuffles the literals of every clause and the clauses
+// (an encoder's order says nothing then).
+void renameAndShuffle(Cnf& f, Rng& rng);
+
 }  // namespace testcnf
 
 #endif
