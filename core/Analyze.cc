@@ -47,18 +47,23 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
     do {
         assert(confl != CRef_Undef);  // (otherwise should be UIP)
-        Clause& c = *reinterpret_cast<Clause*>(arena + confl);
-        Lit* const lits = &c[0];
-        const int sz = c.size();
+        const Lit* lits;
+        int sz;
+        if (confl != CRef_Shared) {
+            Clause& c = *reinterpret_cast<Clause*>(arena + confl);
+            lits = &c[0];
+            sz = c.size();
 
-        if (p != lit_Undef && sz == 2) impliedFirst(lits, vals);
+            if (p != lit_Undef && sz == 2) impliedFirst(&c[0], vals);
 
-        if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
-        if (c.imported()) {
-            imported_uses++;
-            used_import = true;
-            if (!c.importedUsed()) c.setImportedUsed(true), imported_clauses_used++;
-        }
+            if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
+            if (c.imported()) {
+                imported_uses++;
+                used_import = true;
+                if (!c.importedUsed()) c.setImportedUsed(true), imported_clauses_used++;
+            }
+        } else
+            lits = sharedWhy(var(p), sz);
 
         for (int j = (p == lit_Undef) ? 0 : 1; j < sz; j++) {
             const Lit q = lits[j];
@@ -113,8 +118,9 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
             if (reason(x) == CRef_Undef)
                 out_learnt[j++] = out_learnt[i];
             else {
-                Clause& c = ca[reason(var(out_learnt[i]))];
-                for (int k = c.size() == 2 ? 0 : 1; k < c.size(); k++)
+                int sz;
+                const Lit* c = reasonLits(reason(x), x, sz);
+                for (int k = sz == 2 ? 0 : 1; k < sz; k++)
                     if (!seen[var(c[k])] && level(var(c[k])) > 0) {
                         out_learnt[j++] = out_learnt[i];
                         break;
@@ -169,9 +175,8 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
             Var v = var(out_learnt[k]);
             CRef rea = vd[v].reason;
             if (rea != CRef_Undef) {
-                Clause& reaC = *reinterpret_cast<Clause*>(arena + rea);
-                const Lit* const lits = &reaC[0];
-                const int sz = reaC.size();
+                int sz;
+                const Lit* const lits = reasonLits(rea, v, sz);
                 for (int m = 0; m < sz; m++) {
                     Lit l = lits[m];
                     if (!marks[var(l)]) {
@@ -266,8 +271,9 @@ bool Solver::shrinkLevel(const Lit* lits, int n, int lv, uint32_t abstract_level
         open--;
         const CRef r = reason(x);
         if (r == CRef_Undef) return false;
-        const Clause& c = ca[r];
-        for (int k = 0; k < c.size(); k++) {
+        int sz;
+        const Lit* const c = reasonLits(r, x, sz);
+        for (int k = 0; k < sz; k++) {
             const Var y = var(c[k]);
             if (y == x) continue;
             const int ly = level(y);
@@ -304,14 +310,19 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
     analyze_stack.push(p);
     const int top = analyze_toclear.size();
     while (analyze_stack.size() > 0) {
-        const CRef r = vd[var(analyze_stack.last())].reason;
+        const Var x = var(analyze_stack.last());
+        const CRef r = vd[x].reason;
         assert(r != CRef_Undef);
-        Clause& c = *reinterpret_cast<Clause*>(arena + r);
         analyze_stack.pop();
-        Lit* const lits = &c[0];
-        const int sz = c.size();
-
-        if (sz == 2) impliedFirst(lits, vals);
+        const Lit* lits;
+        int sz;
+        if (r != CRef_Shared) {
+            Clause& c = *reinterpret_cast<Clause*>(arena + r);
+            lits = &c[0];
+            sz = c.size();
+            if (sz == 2) impliedFirst(&c[0], vals);
+        } else
+            lits = sharedWhy(x, sz);
 
         for (int i = 1; i < sz; i++) {
             const Lit l = lits[i];

@@ -305,14 +305,13 @@ void Solver::relocAll(ClauseAllocator& to)
 
         // The reloced flag is tested first: a moved record's first literal holds its forwarding
         // reference, so locked() must not look at it.
-        if (reason(v) != CRef_Undef && (ca[reason(v)].reloced() || locked(ca[reason(v)]))) ca.reloc(vardata[v].reason, to);
+        const CRef r = reason(v);
+        if (r != CRef_Undef && r != CRef_Shared && (ca[r].reloced() || locked(ca[r]))) ca.reloc(vardata[v].reason, to);
     }
 
-    // The reason records of shared clauses (those of assigned variables moved above):
-    for (int i = 0; i < bin_slots.size(); i++)
-        if (bin_slots[i] != CRef_Undef) ca.reloc(bin_slots[i], to);
-    for (int i = 0; i < tern_slots.size(); i++)
-        if (tern_slots[i] != CRef_Undef) ca.reloc(tern_slots[i], to);
+    // The conflict records of shared clauses:
+    if (bin_conflict != CRef_Undef) ca.reloc(bin_conflict, to);
+    if (tern_conflict != CRef_Undef) ca.reloc(tern_conflict, to);
 
     // All learnt:
     for (int i = 0; i < learnts_core.size(); i++) ca.reloc(learnts_core[i], to);

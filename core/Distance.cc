@@ -57,12 +57,18 @@ void Solver::collectFirstUIP(CRef confl)
             marks[v] = 0;
             marked--;
             if (--paths[currentDecLevel] != 0) {
-                Clause& rc = *reinterpret_cast<Clause*>(arena + vd[v].reason);
-                Lit* const lits = &rc[0];
-                const int sz = rc.size();
+                const CRef r = vd[v].reason;
+                const Lit* lits;
+                int sz;
+                if (r != CRef_Shared) {
+                    Clause& rc = *reinterpret_cast<Clause*>(arena + r);
+                    sz = rc.size();
+                    if (sz == 2) impliedFirst(&rc[0], vals);
+                    lits = &rc[0];
+                } else
+                    lits = sharedWhy(v, sz);
                 int reasonVarLevel = ilev[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
-                if (sz == 2) impliedFirst(lits, vals);
                 for (int j = 1; j < sz; j++) {
                     Lit q = lits[j];
                     Var v1 = var(q);

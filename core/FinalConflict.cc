@@ -32,8 +32,9 @@ void Solver::analyzeFinal(Lit p, vec<Lit>& out_conflict)
             out_conflict.push(~trail[i]);
         } else {
             // A binary reason may hold its implied literal second: skip x wherever it stands.
-            const Clause& c = ca[r];
-            for (int k = 0; k < c.size(); k++) {
+            int sz;
+            const Lit* const c = reasonLits(r, x, sz);
+            for (int k = 0; k < sz; k++) {
                 Var y = var(c[k]);
                 if (y != x && !seen[y] && level(y) > 0) {
                     seen[y] = 1;

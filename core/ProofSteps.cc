@@ -124,7 +124,7 @@ uint64_t Solver::proofUnit(Var v)
             continue;
         }
         CRef r = reason(x);
-        assert(r != CRef_Undef && level(x) == 0);
+        assert(r != CRef_Undef && r != CRef_Shared && level(x) == 0);  // no sharing with proofs
         const Clause& c = ca[r];
         bool ready = true;
         for (int i = 0; i < c.size(); i++) {
@@ -218,7 +218,7 @@ static void walkReasons(Solver& S, const Lit* lits, int n, bool vivify)
                 continue;
             }
             CRef r = S.reason(x);
-            assert(r != CRef_Undef);
+            assert(r != CRef_Undef && r != CRef_Shared);
             if (!(m & OpenMark)) {
                 setMark(S, x, OpenMark);
                 const Clause& c = S.ca[r];

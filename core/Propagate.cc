@@ -101,10 +101,11 @@ CRef Solver::propagateWatches()
                 }
             }
         }
-        // Then the clauses shared with other solvers: an implied literal's reason (or the
-        // conflict) is the record of its variable, written now.
+        // Then the clauses shared with other solvers: an implied literal's clause is kept by
+        // its variable (shared_why), a conflict in the arena's record for its size.
         if (shared_cls != nullptr) {
             const SharedClauses& sc = *shared_cls;
+            Lit* const why = shared_why;
             if (sc.hasBinaries()) {
                 const Lit* b = sc.begin(p);
                 const Lit* const b_end = sc.end(p);
@@ -112,15 +113,20 @@ CRef Solver::propagateWatches()
                     const Lit the_other = *b;
                     unsigned v = litValue(vals, the_other);
                     if (v == 0) continue;
-                    CRef cr = bin_slots[v == 1 ? bin_slots.size() - 1 : var(the_other)];
-                    Clause& c = *reinterpret_cast<Clause*>(arena + cr);
-                    c[0] = the_other;
-                    c[1] = false_lit;
-                    if (v == 1) return cr;
+                    if (v == 1) {
+                        Clause& c = *reinterpret_cast<Clause*>(arena + bin_conflict);
+                        c[0] = the_other;
+                        c[1] = false_lit;
+                        return bin_conflict;
+                    }
+                    Lit* const w = why + 3 * var(the_other);
+                    w[0] = the_other;
+                    w[1] = false_lit;
+                    w[2] = lit_Undef;
                     if (Search)
-                        uncheckedEnqueue(the_other, currLevel, cr);
+                        uncheckedEnqueue(the_other, currLevel, CRef_Shared);
                     else
-                        simpleUncheckEnqueue(the_other, cr);
+                        simpleUncheckEnqueue(the_other, CRef_Shared);
                 }
             }
             // Ternary clauses are in the lists of all three literals: every clause with ~p is
@@ -140,16 +146,15 @@ CRef Solver::propagateWatches()
                     }
                     const Lit implied = vq == 1 ? t[1] : t[0];
                     const Lit other = vq == 1 ? t[0] : t[1];
-                    CRef cr = tern_slots[var(implied)];
-                    Clause& c = *reinterpret_cast<Clause*>(arena + cr);
-                    c[0] = implied;
-                    c[1] = false_lit;
-                    c[2] = other;
+                    Lit* const w = why + 3 * var(implied);
+                    w[0] = implied;
+                    w[1] = false_lit;
+                    w[2] = other;
                     if (Search) {
                         const int lo = level(var(other));
-                        uncheckedEnqueue(implied, lo > currLevel ? lo : currLevel, cr);
+                        uncheckedEnqueue(implied, lo > currLevel ? lo : currLevel, CRef_Shared);
                     } else
-                        simpleUncheckEnqueue(implied, cr);
+                        simpleUncheckEnqueue(implied, CRef_Shared);
                 }
             }
             // Longer clauses, by counting: each clause with ~p has one literal fewer left; one
@@ -478,21 +483,14 @@ void Solver::useSharedClauses(const SharedClauses* sb)
 {
     assert(sb->vars == nVars());
     shared_cls = sb;
-    bin_slots.clear();
-    tern_slots.clear();
-    // Only a variable of some shared clause can be implied by one.
+    bin_conflict = tern_conflict = CRef_Undef;
+    shared_why.clear(true);
+    if (sb->hasBinaries() || sb->hasTernaries()) shared_why.growTo(3 * nVars(), lit_Undef);
     if (sb->hasBinaries()) {
-        bin_slots.capacity(nVars() + 1);
-        ca.reserve((uint32_t)(nVars() + 1) * (uint32_t)ClauseAllocator::words(2, false, ca.extra_clause_field));
         vec<Lit> two;
         two.push(lit_Undef);
         two.push(lit_Undef);
-        for (Var v = 0; v < nVars(); v++) {
-            const Lit p = mkLit(v, false);
-            const bool occurs = sb->begin(p) != sb->end(p) || sb->begin(~p) != sb->end(~p);
-            bin_slots.push(occurs ? ca.alloc(two, false) : CRef_Undef);
-        }
-        bin_slots.push(ca.alloc(two, false));
+        bin_conflict = ca.alloc(two, false);
     }
     if (sb->hasLong()) {
         attachSharedLong(*this, *sb);
@@ -500,16 +498,9 @@ void Solver::useSharedClauses(const SharedClauses* sb)
         learnt_cap = std::max<uint64_t>(uint64_t(1) << 22, sb->lits.size() / 4);
     }
     if (!sb->hasTernaries()) return;
-    tern_slots.capacity(nVars() + 1);
-    ca.reserve((uint32_t)(nVars() + 1) * (uint32_t)ClauseAllocator::words(3, false, ca.extra_clause_field));
     vec<Lit> three;
     for (int k = 0; k < 3; k++) three.push(lit_Undef);
-    for (Var v = 0; v < nVars(); v++) {
-        const Lit p = mkLit(v, false);
-        const bool occurs = sb->tbegin(p) != sb->tend(p) || sb->tbegin(~p) != sb->tend(~p);
-        tern_slots.push(occurs ? ca.alloc(three, false) : CRef_Undef);
-    }
-    tern_slots.push(ca.alloc(three, false));
+    tern_conflict = ca.alloc(three, false);
 }
 
 // A shared ternary clause all of whose literals are false: the conflict record, its literal of
@@ -518,12 +509,11 @@ CRef Solver::ternaryConflict(Lit a, Lit b, Lit c)
 {
     if (level(var(b)) > level(var(a))) std::swap(a, b);
     if (level(var(c)) > level(var(a))) std::swap(a, c);
-    CRef cr = tern_slots.last();
-    Clause& r = ca[cr];
+    Clause& r = ca[tern_conflict];
     r[0] = a;
     r[1] = b;
     r[2] = c;
-    return cr;
+    return tern_conflict;
 }
 
 // The record of a longer shared clause that is unit with implied true: implied first, then the
@@ -580,7 +570,8 @@ void Solver::relocSharedRecords(ClauseAllocator& to)
 bool Solver::locked(const Clause& c) const
 {
     int i = c.size() != 2 ? 0 : (value(c[0]) == l_True ? 0 : 1);
-    return value(c[i]) == l_True && reason(var(c[i])) != CRef_Undef && ca.lea(reason(var(c[i]))) == &c;
+    const CRef r = reason(var(c[i]));
+    return value(c[i]) == l_True && r != CRef_Undef && r != CRef_Shared && ca.lea(r) == &c;
 }
 
 }  // namespace Ostrel

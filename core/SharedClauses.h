@@ -6,9 +6,10 @@
 // Longer clauses: flat, with read-only occurrence lists; each solver keeps a byte per clause
 // that counts its literals not yet propagated false.
 // A solver that uses them (useSharedClauses) propagates them besides its own watch lists; the
-// reason of a literal they imply is a record of its own arena (as long as the clause), one per
-// variable of a shared clause, rewritten at each such assignment, so the clauses themselves
-// need no room in any solver's arena and analysis sees ordinary clauses.
+// reason of a literal a binary or ternary one implies is CRef_Shared, its clause's literals kept
+// by variable (Solver::shared_why, written at each such assignment), that of a longer one a
+// record of its own arena (as long as the clause), so the clauses themselves need no room in
+// any solver's arena.
 #ifndef Ostrel_SharedClauses_h
 #define Ostrel_SharedClauses_h
 

@@ -312,10 +312,11 @@ public:
     // the solver itself; the portfolio reports them.
     uint64_t imported_uses = 0, imported_clauses_used = 0, conflicts_using_imports = 0;
 
-    vec<uint32_t> picked;
-    vec<uint32_t> conflicted;
-    vec<uint32_t> almost_conflicted;
-    vec<uint32_t> canceled;
+    // Zero-filled on demand: none of their pages costs memory before CHB first runs.
+    ZeroedVec<uint32_t> picked;
+    ZeroedVec<uint32_t> conflicted;
+    ZeroedVec<uint32_t> almost_conflicted;
+    ZeroedVec<uint32_t> canceled;
 
     bool ok;
     vec<CRef> clauses;
@@ -514,13 +515,32 @@ public:
     std::atomic<int>* walk_slot = nullptr;
     uint64_t walk_large = 0;
     uint64_t walkBytes() const;  // what a walk's copy of the formula takes
-    // Binary and ternary clauses shared with other solvers (null: none), and the reason records
-    // of the literals the binary ones imply: one per variable (CRef_Undef for one in no shared clause), then one
-    // for a conflict.
+    // Binary and ternary clauses shared with other solvers (null: none). A literal one of them
+    // implies has the reason CRef_Shared, and its clause's literals are kept by variable in
+    // shared_why (three slots a variable, the implied literal first, lit_Undef third for a
+    // binary clause): 12 bytes a variable rather than a clause record in the arena. A shared
+    // clause found false gets a record of the arena, one for each size (bin_conflict,
+    // tern_conflict), so that a conflict is an ordinary clause.
     const SharedClauses* shared_cls = nullptr;
     int shared_kept = 0;  // the shared clauses that an own copy would have kept when loaded
-    vec<CRef> bin_slots;
-    vec<CRef> tern_slots;  // the same for the ternary ones: three-literal records
+    vec<Lit> shared_why;
+    CRef bin_conflict = CRef_Undef, tern_conflict = CRef_Undef;
+    // The literals of x's shared reason and their number.
+    const Lit* sharedWhy(Var x, int& sz) const
+    {
+        const Lit* l = &shared_why[3 * x];
+        sz = l[2] == lit_Undef ? 2 : 3;
+        return l;
+    }
+    // The literals of x's reason r (not CRef_Undef) and their number; a binary clause of the
+    // arena may hold the implied literal second.
+    Lit* reasonLits(CRef r, Var x, int& sz)
+    {
+        if (r == CRef_Shared) return const_cast<Lit*>(sharedWhy(x, sz));
+        Clause& c = ca[r];
+        sz = c.size();
+        return &c[0];
+    }
     // The longer shared clauses: by clause, how many of its literals have not been propagated
     // false (long_left); by variable, whether its propagation has counted (long_counted: set
     // when its literal's list has been counted, cleared when it is unassigned, so that one kept

@@ -94,6 +94,9 @@ inline lbool toLbool(int v) { return lbool((uint8_t)v); }
 
 typedef RegionAllocator<uint32_t>::Ref CRef;
 const CRef CRef_Undef = RegionAllocator<uint32_t>::Ref_Undef;
+// The reason of a literal implied by a clause shared with other solvers (Solver::shared_why):
+// no clause of an arena starts there, as one would end beyond the 32-bit range.
+const CRef CRef_Shared = CRef_Undef - 1;
 
 // Tier marks of the 2-bit clause mark; 1 means removed and waiting for collection.
 enum { LOCAL = 0, REMOVED = 1, TIER2 = 2, CORE = 3 };

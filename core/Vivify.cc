@@ -41,10 +41,16 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
 
     for (;;) {
         if (confl != CRef_Undef) {
-            Clause& c = *reinterpret_cast<Clause*>(arena + confl);
-            Lit* const lits = &c[0];
-            const int sz = c.size();
-            if (p != lit_Undef && sz == 2) impliedFirst(lits, vals);
+            const Lit* lits;
+            int sz;
+            if (confl != CRef_Shared) {
+                Clause& c = *reinterpret_cast<Clause*>(arena + confl);
+                sz = c.size();
+                if (p != lit_Undef && sz == 2) impliedFirst(&c[0], vals);
+                lits = &c[0];
+            } else
+                // The reason of p, or first of the true literal (out_learnt[0]).
+                lits = sharedWhy(var(p != lit_Undef ? p : out_learnt[0]), sz);
             // Starting from a true literal, its own position 0 is skipped like a reason's.
             for (int j = (p == lit_Undef && !True_confl) ? 0 : 1; j < sz; j++) {
                 const Var v = var(lits[j]);

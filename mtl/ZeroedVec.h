@@ -79,6 +79,12 @@ public:
         sz = n;
     }
 
+    // Room for n elements without growing the size.
+    void capacity(int n)
+    {
+        if ((size_t)n * sizeof(T) > bytes) reserveBytes((size_t)n * sizeof(T));
+    }
+
     // Forgets the elements; with dealloc the mapping is given back, otherwise it is zeroed
     // again (its pages are returned to the system, which hands out zero pages next time).
     void clear(bool dealloc = false)
