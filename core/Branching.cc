@@ -65,6 +65,7 @@ void Solver::updateLiveHeaps()
 {
     const unsigned need = DISTANCE ? kHeapDistance : (VSIDS ? kHeapVsids : kHeapChb);
     if (!(heaps_live & need)) {
+        if (need == kHeapChb) writeChbScores();
         Heap<VarOrderLt>& h = activeHeap();
         vec<Var> vs;
         for (Var v = 0; v < nVars(); v++)

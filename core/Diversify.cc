@@ -27,9 +27,12 @@ void Solver::diversify(uint64_t seed, bool random_phases)
 {
     uint64_t x = seed;
     const int n = nVars();
+    // A lean solver's CHB scores wait until CHB first runs (writeChbScores draws them again).
+    if (chb_later) chb_drawn = true, chb_seed = seed, chb_drawn_phases = random_phases;
     for (Var v = 0; v < n; v++) {
         activity_VSIDS[v] = unit(x) * 1e-5;
-        activity_CHB[v] = unit(x) * 1e-5;
+        const double chb = unit(x) * 1e-5;
+        if (!chb_later) activity_CHB[v] = chb;
         activity_distance[v] = unit(x) * 1e-5;
         if (random_phases) polarity[v] = (char)(mix(x) & 1);
     }
@@ -38,6 +41,22 @@ void Solver::diversify(uint64_t seed, bool random_phases)
     dist_live.clear();
     walk_rng = mix(x) | 1;
     rebuildOrderHeap();
+}
+
+// The same stream as diversify's, keeping its CHB draws only.
+void Solver::writeChbScores()
+{
+    if (!chb_later) return;
+    chb_later = false;
+    if (!chb_drawn) return;
+    uint64_t x = chb_seed;
+    const int n = nVars();
+    for (Var v = 0; v < n; v++) {
+        mix(x);
+        activity_CHB[v] = unit(x) * 1e-5;
+        mix(x);
+        if (chb_drawn_phases) mix(x);
+    }
 }
 
 }  // namespace Ostrel

@@ -24,6 +24,7 @@ void Solver::uncheckedEnqueue(Lit p, int level, CRef from)
 
 void Solver::chbOnAssign(Var x)
 {
+    if (chb_later) writeChbScores();
     picked[x] = (uint32_t)conflicts;
     conflicted[x] = 0;
     almost_conflicted[x] = 0;

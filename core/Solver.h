@@ -148,7 +148,16 @@ public:
     // given back once its conflicts are over, the CHB heap and scores after the switch to
     // VSIDS. Before the variables are created. The search branches as without it but for the
     // ties between variables of equal score; without it, all three heaps are kept from the start.
-    void leanHeuristics() { heaps_live = kHeapDistance; }
+    // Its CHB scores, which nothing reads or writes before CHB first runs (the first conflicts
+    // of a solve are a VSIDS warm-up), are written then (at the first assignment in CHB mode or
+    // when the CHB heap is built): those diversify drew.
+    void leanHeuristics()
+    {
+        heaps_live = kHeapDistance;
+        chb_later = true;
+    }
+    // Writes the CHB scores diversify drew for a lean solver, if not yet written.
+    void writeChbScores();
     // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
     // with its variables created already (SharedClauses.h; propagation in Propagate.cc). The
     // solver then must not simplify its irredundant clauses: sb holds some of them.
@@ -612,6 +621,9 @@ public:
     // The heaps kept up to date (leanHeuristics): a set of these bits, all three by default.
     enum : unsigned { kHeapChb = 1, kHeapVsids = 2, kHeapDistance = 4, kAllHeaps = 7 };
     unsigned heaps_live = kAllHeaps;
+    // A lean solver's CHB scores are not yet written (chb_later), and diversify's seed for them.
+    bool chb_later = false, chb_drawn = false, chb_drawn_phases = false;
+    uint64_t chb_seed = 0;
     // With fewer heaps live: builds the active one if it is not, frees those no longer used.
     void keepActiveHeap()
     {

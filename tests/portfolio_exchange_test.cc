@@ -693,6 +693,44 @@ TEST(LeanHeuristics, OnlyTheActiveHeapIsKept)
     EXPECT_TRUE(holdsAll(s.order_heap_VSIDS));
 }
 
+// A lean solver writes the CHB scores diversify drew only when CHB first runs, after the VSIDS
+// warm-up and the distance conflicts: until then its array is untouched, and from then on it
+// searches as a lean solver whose diversify wrote them at once.
+TEST(LeanHeuristics, ChbScoresWrittenWhenChbFirstRuns)
+{
+    testcnf::Cnf f = testcnf::pigeonhole(14, 13);
+    Solver at_once, later;
+    for (Solver* s : {&at_once, &later}) {
+        s->leanHeuristics();
+        if (s == &at_once) s->chb_later = false;
+        while (s->nVars() < f.vars) s->newVar(true, true);
+        loadFormula(*s, flatten(f), nullptr);
+        s->diversify(0x5DEECE66DULL, true);
+    }
+    bool untouched = true, written = false;
+    for (Var v = 0; v < f.vars; v++) untouched &= later.activity_CHB[v] == 0, written |= at_once.activity_CHB[v] != 0;
+    EXPECT_TRUE(untouched);
+    EXPECT_TRUE(written);
+    later.writeChbScores();
+    for (Var v = 0; v < f.vars; v++) ASSERT_EQ(later.activity_CHB[v], at_once.activity_CHB[v]) << v;
+
+    // And left to the search: the same decisions past the point where CHB branches.
+    Solver lazy;
+    lazy.leanHeuristics();
+    while (lazy.nVars() < f.vars) lazy.newVar(true, true);
+    loadFormula(lazy, flatten(f), nullptr);
+    lazy.diversify(0x5DEECE66DULL, true);
+    vec<Lit> none;
+    for (Solver* s : {&at_once, &lazy}) {
+        s->setConflictBudget(56000);
+        ASSERT_EQ(s->solveLimited(none), l_Undef);
+        ASSERT_EQ(s->heaps_live, (unsigned)Solver::kHeapChb);
+    }
+    EXPECT_EQ(lazy.decisions, at_once.decisions);
+    EXPECT_EQ(lazy.propagations, at_once.propagations);
+    for (Var v = 0; v < f.vars; v++) ASSERT_EQ(lazy.activity_CHB[v], at_once.activity_CHB[v]) << v;
+}
+
 //-------------------------------------------------------------------------------------------------
 // The portfolio in this process.
 
