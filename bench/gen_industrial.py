@@ -4,10 +4,12 @@ measuring -extended against other solvers on hardware, verification, scheduling 
 formulas. Variables are renamed and clauses shuffled (as in gen_structured.py), so that the
 encoder's order is not the solver's. Every family comes at several sizes and seeds.
 
-    python3 bench/gen_industrial.py [--set main|held-out|more-sat] [--out DIR] [--families assoc,...]
+    python3 bench/gen_industrial.py [--set main|held-out|more-sat|large] [--out DIR] [--families assoc,...]
 
 --set held-out writes 18 formulas of the same families at other sizes and seeds into
-bench/industrial-held, --set more-sat 24 more satisfiable ones into bench/industrial-sat.
+bench/industrial-held, --set more-sat 24 more satisfiable ones into bench/industrial-sat,
+--set large the bmc, counter, sched and factor families at the size of real formulas (up to
+some 300000 variables) into bench/industrial-large.
 
 Families (file name: family, then size, seed and the expected answer where it is known):
   assoc     (a*b)*c against a*(b*c), n-bit operands, full-width products (unsatisfiable), or
@@ -360,7 +362,20 @@ MORE_SAT = families(
     qr_=[(16, True, 51), (17, True, 52), (17, True, 53), (18, True, 54), (18, True, 55), (19, True, 56)],
 )
 
-SETS = {"main": (FAMILIES, "industrial"), "held-out": (HELD_OUT, "industrial-held"), "more-sat": (MORE_SAT, "industrial-sat")}
+# Formulas at the size of real ones (tens to hundreds of thousands of variables), for
+# measuring how -extended scales: bmc, counter, scheduling, and factoring at 38-44 bits.
+LARGE = families(
+    bmc_=[(150, 6, 750, 30, 20, 81), (200, 8, 1000, 40, 30, 82), (300, 8, 1500, 40, 40, 83),
+          (400, 10, 2000, 50, 40, 84), (600, 10, 3000, 50, 60, 85), (800, 12, 4000, 60, 80, 86),
+          (200, 8, 1000, 40, 12, 87), (400, 10, 2000, 50, 16, 88), (600, 10, 3000, 50, 20, 89)],
+    counter=[(16, 400, 401), (16, 800, 800), (18, 2000, 2000), (20, 4000, 4000), (12, 60, 61), (14, 100, 101)],
+    sched_=[("seq", 120, 20, 6, 0.05, 91), ("seq", 240, 30, 8, 0.03, 92), ("sort", 120, 20, 6, 0.05, 93),
+            ("sort", 240, 30, 8, 0.03, 94), ("seq", 21, 5, 4, 0.0, 95), ("seq", 400, 40, 10, 0.02, 96)],
+    factor_=[(38, True, 101), (40, True, 102), (42, True, 103), (44, True, 104), (44, True, 105)],
+)
+
+SETS = {"main": (FAMILIES, "industrial"), "held-out": (HELD_OUT, "industrial-held"), "more-sat": (MORE_SAT, "industrial-sat"),
+        "large": (LARGE, "industrial-large")}
 
 
 def main():

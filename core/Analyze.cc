@@ -104,12 +104,35 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
     out_learnt.copyTo(analyze_toclear);
     if (ccmin_mode == 2) {
         uint32_t abstract_level = 0;
-        for (i = 1; i < out_learnt.size(); i++)
-            abstract_level |= abstractLevel(var(out_learnt[i]));  // (maintain an abstraction of levels involved in conflict)
+        if (!minimize_poison) {
+            for (i = 1; i < out_learnt.size(); i++)
+                abstract_level |= abstractLevel(var(out_learnt[i]));  // (maintain an abstraction of levels involved in conflict)
 
-        for (i = j = 1; i < out_learnt.size(); i++)
-            if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
+            for (i = j = 1; i < out_learnt.size(); i++)
+                if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
+                    out_learnt[j++] = out_learnt[i];
+        } else {
+        // Levels stamped 'once' hold one literal of the clause, 'more' two or more. The only
+        // literal of its level is never implied by the others (its level's reasons lead back to
+        // the level's decision), so the search for it is skipped: the outcome is the same.
+        nextStamp();
+        const uint32_t once = counter;
+        nextStamp();
+        const uint32_t more = counter;
+        uint32_t* const lvl = seen2;
+        for (i = 1; i < out_learnt.size(); i++) {
+            const int lv = vd[var(out_learnt[i])].level;
+            abstract_level |= abstractLevelOf(lv);  // (maintain an abstraction of levels involved in conflict)
+            lvl[lv] = lvl[lv] == once || lvl[lv] == more ? more : once;
+        }
+
+        nextMinimEpoch();
+        for (i = j = 1; i < out_learnt.size(); i++) {
+            const Var x = var(out_learnt[i]);
+            if (vd[x].reason == CRef_Undef || lvl[vd[x].level] != more || !litRedundantPoison(out_learnt[i], abstract_level))
                 out_learnt[j++] = out_learnt[i];
+        }
+        }
 
     } else if (ccmin_mode == 1) {
         for (i = j = 1; i < out_learnt.size(); i++) {
@@ -219,6 +242,7 @@ void Solver::shrinkLearnt(vec<Lit>& out_learnt)
     uint32_t abstract_levels = 0;
     if (ccmin_mode == 2)
         for (int i = 0; i < shrink_lits.size(); i++) abstract_levels |= abstractLevel(var(shrink_lits[i]));
+    if (minimize_poison) nextMinimEpoch();
 
     int j = 1;
     for (int i = 0; i < shrink_lits.size();) {
@@ -234,6 +258,7 @@ void Solver::shrinkLearnt(vec<Lit>& out_learnt)
             if (!seen[u]) {
                 seen[u] = 1;
                 analyze_toclear.push(~uip);
+                if (minimize_poison) nextMinimEpoch();  // a literal not implied by the clause joined the marks
                 if (VSIDS) {
                     varBumpActivity(u, .5);
                     add_tmp.push(~uip);
@@ -284,7 +309,7 @@ bool Solver::shrinkLevel(const Lit* lits, int n, int lv, uint32_t abstract_level
             }
             if (seen[y]) continue;
             if (ccmin_mode == 2 && reason(y) != CRef_Undef && (abstractLevelOf(ly) & abstract_levels) != 0 &&
-                litRedundant(c[k], abstract_levels)) {
+                (minimize_poison ? litRedundantPoison(c[k], abstract_levels) : litRedundant(c[k], abstract_levels))) {
                 seen[y] = 1;
                 analyze_toclear.push(c[k]);
                 continue;
@@ -343,6 +368,77 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
     }
 
     return true;
+}
+
+// litRedundant with -minimize-poison. The search is depth-first, so that on a failure every
+// literal on the path to the failing one is known not to be implied either: those are stamped
+// as poison and end later searches (of this clause) at once. Whether a literal is implied does
+// not depend on the order of the search, and the marks left behind are those of a successful
+// search, so the clause is the one litRedundant gives; the search differs only in the binary
+// reasons whose literals are put in order (impliedFirst), which are fewer.
+bool Solver::litRedundantPoison(Lit p, uint32_t abstract_levels)
+{
+    char* const marks = seen;
+    const VarData* const vd = vardata;
+    const lbool* const vals = assigns;
+    uint32_t* const arena = ca.base();
+    uint32_t* const poison = minim_poison;
+    const uint32_t epoch = minim_epoch;
+
+    if (poison[var(p)] == epoch) return false;
+    analyze_stack.clear();
+    analyze_next.clear();
+    analyze_stack.push(p);
+    analyze_next.push(1);
+    const int top = analyze_toclear.size();
+    while (analyze_stack.size() > 0) {
+        const CRef r = vd[var(analyze_stack.last())].reason;
+        assert(r != CRef_Undef);
+        Clause& c = *reinterpret_cast<Clause*>(arena + r);
+        Lit* const lits = &c[0];
+        const int sz = c.size();
+        int i = analyze_next.last();
+
+        if (i == 1 && sz == 2) impliedFirst(lits, vals);
+
+        for (; i < sz; i++) {
+            const Lit l = lits[i];
+            const Var v = var(l);
+            if (!marks[v] && vd[v].level > 0) {
+                if (vd[v].reason != CRef_Undef && (abstractLevelOf(vd[v].level) & abstract_levels) != 0 &&
+                    poison[v] != epoch) {
+                    marks[v] = 1;
+                    analyze_toclear.push(l);
+                    break;
+                }
+                const Lit* const st = analyze_stack;
+                for (int k = 0; k < analyze_stack.size(); k++) poison[var(st[k])] = epoch;
+                const Lit* const tc = analyze_toclear;
+                for (int j = top; j < analyze_toclear.size(); j++) marks[var(tc[j])] = 0;
+                analyze_toclear.shrink(analyze_toclear.size() - top);
+                return false;
+            }
+        }
+        if (i < sz) {
+            analyze_next.last() = i + 1;
+            analyze_stack.push(lits[i]);
+            analyze_next.push(1);
+        } else {
+            analyze_stack.pop();
+            analyze_next.pop();
+        }
+    }
+
+    return true;
+}
+
+void Solver::nextMinimEpoch()
+{
+    minim_poison.growTo(nVars());
+    if (++minim_epoch == 0) {
+        for (int i = 0; i < minim_poison.size(); i++) minim_poison[i] = 0;
+        minim_epoch = 1;
+    }
 }
 
 // Self-subsuming resolution with the binary clauses of the asserting literal: a literal whose

@@ -20,6 +20,7 @@ const OptionSetting extended_settings[] = {
     {OptionId::vivify_effort, 0.3},
     {OptionId::tier2_keep, 15000},
     {OptionId::local_reduce_interval, 8000},
+    {OptionId::minimize_poison, 1},
 };
 
 }  // namespace

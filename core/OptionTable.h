@@ -120,6 +120,10 @@
     OPTION_INT(shrink_props, "shrink-props", 0, 0, INT32_MAX, "EXTENSIONS",                                                  \
                "Shrink only while the search has propagated at least this many literals per decision (0: always).",          \
                ANY_TIME)                                                                                                     \
+    /* Minimisation that remembers the literals it failed on (Analyze.cc). */                                               \
+    OPTION_BOOL(minimize_poison, "minimize-poison", false, "EXTENSIONS",                                                     \
+                "Learnt clause minimisation remembers the literals it found not implied and skips a level's only literal.", \
+                ANY_TIME)                                                                                                    \
     /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                   \
     OPTION_BOOL(modes, "modes", false, "EXTENSIONS",                                                                         \
                 "Alternate a focused mode (move-to-front queue, glue-average restarts) with the stable search.", ANY_TIME)   \

@@ -385,6 +385,14 @@ public:
 
     vec<char> seen;
     vec<Lit> analyze_stack;
+    // Minimisation's depth-first search: the next reason literal to read of each literal on the
+    // path, and the variables known not to be implied by the marked literals, stamped with
+    // minim_epoch (a new epoch whenever literals that are not implied by the clause join the
+    // marks, which can make such a variable implied after all).
+    vec<int> analyze_next;
+    ZeroedVec<uint32_t> minim_poison;
+    uint32_t minim_epoch = 0;
+    void nextMinimEpoch();
     vec<Lit> analyze_toclear;
     vec<Lit> add_tmp;
     // Stamps of the LBD counts (by level) and of binary minimisation (by variable): an entry
@@ -726,6 +734,7 @@ public:
 
     void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& out_lbd, int& max);
     bool litRedundant(Lit p, uint32_t abstract_levels);
+    bool litRedundantPoison(Lit p, uint32_t abstract_levels);
     bool binResMinimize(vec<Lit>& out_learnt);
     // Learnt clause shrinking (-shrink), Analyze.cc.
     void shrinkLearnt(vec<Lit>& out_learnt);
