@@ -392,14 +392,19 @@ bool Solver::litRedundantPoison(Lit p, uint32_t abstract_levels)
     analyze_next.push(1);
     const int top = analyze_toclear.size();
     while (analyze_stack.size() > 0) {
-        const CRef r = vd[var(analyze_stack.last())].reason;
+        const Var x = var(analyze_stack.last());
+        const CRef r = vd[x].reason;
         assert(r != CRef_Undef);
-        Clause& c = *reinterpret_cast<Clause*>(arena + r);
-        Lit* const lits = &c[0];
-        const int sz = c.size();
         int i = analyze_next.last();
-
-        if (i == 1 && sz == 2) impliedFirst(lits, vals);
+        const Lit* lits;
+        int sz;
+        if (r != CRef_Shared) {
+            Clause& c = *reinterpret_cast<Clause*>(arena + r);
+            lits = &c[0];
+            sz = c.size();
+            if (i == 1 && sz == 2) impliedFirst(&c[0], vals);
+        } else
+            lits = sharedWhy(x, sz);
 
         for (; i < sz; i++) {
             const Lit l = lits[i];

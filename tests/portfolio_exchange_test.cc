@@ -367,7 +367,7 @@ lbool solveSharing(const testcnf::Cnf& f, bool extensions, const std::string& wh
     std::unique_ptr<SharedClauses> sb = buildSharedClauses(f.vars, flat, LongClauses::Always);
     Solver s;
     if (extensions)
-        for (const char* name : {"walk", "rephase", "target"}) s.setOption(name, 1);
+        for (const char* name : {"walk", "rephase", "target", "minimize-poison"}) s.setOption(name, 1);
     while (s.nVars() < f.vars) s.newVar(true, true);
     loadFormula(s, flat, sb.get());
     if (sb != nullptr) {
