@@ -112,26 +112,26 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
                 if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
                     out_learnt[j++] = out_learnt[i];
         } else {
-        // Levels stamped 'once' hold one literal of the clause, 'more' two or more. The only
-        // literal of its level is never implied by the others (its level's reasons lead back to
-        // the level's decision), so the search for it is skipped: the outcome is the same.
-        nextStamp();
-        const uint32_t once = counter;
-        nextStamp();
-        const uint32_t more = counter;
-        uint32_t* const lvl = seen2;
-        for (i = 1; i < out_learnt.size(); i++) {
-            const int lv = vd[var(out_learnt[i])].level;
-            abstract_level |= abstractLevelOf(lv);  // (maintain an abstraction of levels involved in conflict)
-            lvl[lv] = lvl[lv] == once || lvl[lv] == more ? more : once;
-        }
+            // Levels stamped 'once' hold one literal of the clause, 'more' two or more. The only
+            // literal of its level is never implied by the others (its level's reasons lead back to
+            // the level's decision), so the search for it is skipped: the outcome is the same.
+            nextStamp();
+            const uint32_t once = counter;
+            nextStamp();
+            const uint32_t more = counter;
+            uint32_t* const lvl = seen2;
+            for (i = 1; i < out_learnt.size(); i++) {
+                const int lv = vd[var(out_learnt[i])].level;
+                abstract_level |= abstractLevelOf(lv);  // (maintain an abstraction of levels involved in conflict)
+                lvl[lv] = lvl[lv] == once || lvl[lv] == more ? more : once;
+            }
 
-        nextMinimEpoch();
-        for (i = j = 1; i < out_learnt.size(); i++) {
-            const Var x = var(out_learnt[i]);
-            if (vd[x].reason == CRef_Undef || lvl[vd[x].level] != more || !litRedundantPoison(out_learnt[i], abstract_level))
-                out_learnt[j++] = out_learnt[i];
-        }
+            nextMinimEpoch();
+            for (i = j = 1; i < out_learnt.size(); i++) {
+                const Var x = var(out_learnt[i]);
+                if (vd[x].reason == CRef_Undef || lvl[vd[x].level] != more || !litRedundantPoison(out_learnt[i], abstract_level))
+                    out_learnt[j++] = out_learnt[i];
+            }
         }
 
     } else if (ccmin_mode == 1) {
