@@ -8,7 +8,7 @@ encoder's order is not the solver's. Every family comes at several sizes and see
 
 --set held-out writes 18 formulas of the same families at other sizes and seeds into
 bench/industrial-held, --set more-sat 24 more satisfiable ones into bench/industrial-sat,
---set large-miter multiplier miters of 10k-30k variables into bench/industrial-miter (the
+--set large-miter 14 multiplier miters of 5k-14k variables into bench/industrial-miter (the
 families assoc, commute, arrtree, treecom, booth, boothcom below; a of n bits, the other
 operands of m bits, "NxM" in the name).
 
@@ -533,7 +533,7 @@ MORE_SAT = families(
     qr_=[(16, True, 51), (17, True, 52), (17, True, 53), (18, True, 54), (18, True, 55), (19, True, 56)],
 )
 
-# Multiplier miters of 10k-30k variables (bench/industrial-miter).
+# Multiplier miters of 5k-14k variables (bench/industrial-miter).
 LARGE_MITER = wide_families(
     assoc_=[(128, 3, False, 1), (64, 4, False, 2), (96, 4, True, 3)],
     commute_=[(192, 5, False, 1), (256, 5, False, 2), (128, 6, False, 3), (224, 5, True, 4)],
