@@ -4,17 +4,25 @@ measuring -extended against other solvers on hardware, verification, scheduling 
 formulas. Variables are renamed and clauses shuffled (as in gen_structured.py), so that the
 encoder's order is not the solver's. Every family comes at several sizes and seeds.
 
-    python3 bench/gen_industrial.py [--set main|held-out|more-sat|large] [--out DIR] [--families assoc,...]
+    python3 bench/gen_industrial.py [--set main|held-out|more-sat|large|large-miter] [--out DIR] [--families assoc,...]
 
 --set held-out writes 18 formulas of the same families at other sizes and seeds into
 bench/industrial-held, --set more-sat 24 more satisfiable ones into bench/industrial-sat,
 --set large the bmc, counter, sched and factor families at the size of real formulas (up to
-some 300000 variables) into bench/industrial-large.
+some 300000 variables) into bench/industrial-large, --set large-miter 14 multiplier miters of
+5k-14k variables into bench/industrial-miter (the families assoc, commute, arrtree, treecom,
+booth, boothcom below; a of n bits, the other operands of m bits, "NxM" in the name).
 
 Families (file name: family, then size, seed and the expected answer where it is known):
   assoc     (a*b)*c against a*(b*c), n-bit operands, full-width products (unsatisfiable), or
             with one gate of one side planted wrong ("bug": satisfiable when the error shows)
   commute   a*b against b*a, n-bit operands, with or without a planted error
+  arrtree   (large-miter) an array multiplier a*b against a Dadda tree a*b (column compression
+            by full and half adders, then a ripple-carry adder); the seed shuffles the tree
+  treecom   (large-miter) a Dadda tree a*b against a Dadda tree b*a
+  booth     (large-miter) an array a*b against a radix-4 Booth multiplier a*b (digits of b in
+            -2..2, two's complement partial products summed by a Dadda tree)
+  boothcom  (large-miter) a radix-4 Booth a*b against a Dadda tree b*a
   bmc       bounded model checking of a random sequential circuit (latches, inputs, AND gates,
             each latch the XOR of a latch and a gate): is a state with some latches at given
             values reachable within k steps (either answer)
@@ -33,6 +41,7 @@ The same arguments always give the same files. Standard library only.
 
 import random
 import sys
+import zlib
 
 import gen_structured
 import gen_suite
@@ -75,6 +84,134 @@ def multiply(cnf, x, y, bug=None):
     return acc
 
 
+def adder(cnf, bits):
+    """A full adder (three bits) or a half adder (two): (sum, carry), None for a constant 0.
+    A literal twice among the inputs needs no gate (x + x = 2x)."""
+    if len(bits) == 3:
+        for i, j in ((0, 1), (0, 2), (1, 2)):
+            if bits[i] == bits[j]:
+                return bits[3 - i - j], bits[i]
+        return cnf.full_adder(*bits)
+    if bits[0] == bits[1]:
+        return None, bits[0]
+    return cnf.xor2(*bits), cnf.and2(*bits)
+
+
+def compress(cnf, columns, width, rnd=None):
+    """Sums columns of bits (column k weighs 2^k) modulo 2^width: Dadda's reduction (full and
+    half adders only where a column exceeds the next target height 2, 3, 4, 6, 9, ...), then a
+    ripple-carry adder over the last two rows. With rnd, the bits of each column are shuffled
+    before each stage, so that seeds give other adder trees."""
+    cols = [[b for b in (columns[k] if k < len(columns) else []) if b is not None] for k in range(width)]
+    heights = [2]
+    while heights[-1] < max(len(c) for c in cols):
+        heights.append(heights[-1] * 3 // 2)
+    targets = list(reversed(heights[:-1]))
+    while targets:
+        target = targets.pop(0)
+        out = [[] for _ in range(width)]
+        for k in range(width):
+            pending = list(cols[k])
+            if rnd:
+                rnd.shuffle(pending)
+            # The carries from column k-1 of this stage are in out[k] already.
+            while len(pending) + len(out[k]) > target and len(pending) >= 2:
+                take = 3 if len(pending) + len(out[k]) - target >= 2 and len(pending) >= 3 else 2
+                s, c = adder(cnf, pending[:take])
+                pending = pending[take:]
+                if s is not None:
+                    out[k].append(s)
+                if c is not None and k + 1 < width:
+                    out[k + 1].append(c)
+            out[k].extend(pending)
+        cols = out
+        if not targets and max(len(c) for c in cols) > 2:
+            targets.append(2)
+    rows = [[c[0] if len(c) > 0 else None for c in cols], [c[1] if len(c) > 1 else None for c in cols]]
+    return add_bits(cnf, rows[0], rows[1], width)
+
+
+def partial_products(cnf, x, y, bug):
+    """The columns of the AND partial products of x and y (an OR gate at bug = (i, j))."""
+    width = len(x) + len(y)
+    cols = [[] for _ in range(width)]
+    for j, yj in enumerate(y):
+        for i, xi in enumerate(x):
+            cols[i + j].append(cnf.or2(xi, yj) if bug == (i, j) else cnf.and2(xi, yj))
+    return cols
+
+
+def tree_multiply(cnf, x, y, bug=None, rnd=None):
+    """x * y by a Dadda tree over the AND partial products, then a ripple-carry adder."""
+    return compress(cnf, partial_products(cnf, x, y, bug), len(x) + len(y), rnd)
+
+
+def booth_multiply(cnf, x, y, bug=None, rnd=None):
+    """x * y (unsigned) with radix-4 Booth digits of y: digit j in {-2..2} from y[2j+1], y[2j],
+    y[2j-1]; its partial product is (one & x[i] | two & x[i-1]) XOR neg, shifted by 2j, plus neg
+    at bit 2j (two's complement) and neg above the magnitude (sign extension), all summed modulo
+    2^(len(x) + len(y)) by a Dadda tree. With bug = (i, j) the selection of bit i of digit j
+    takes an AND where it takes an OR."""
+    n, width = len(x), len(x) + len(y)
+    cols = [[] for _ in range(width)]
+    ybit = lambda k: y[k] if 0 <= k < len(y) else None
+    for j in range((len(y) + 2) // 2):
+        hi, mid, lo = ybit(2 * j + 1), ybit(2 * j), ybit(2 * j - 1)
+        if hi is None and mid is None and lo is None:
+            continue
+        neg = hi
+        one = mid if lo is None else (lo if mid is None else cnf.xor2(mid, lo))
+        if hi is None:
+            two = None if mid is None or lo is None else cnf.and2(mid, lo)
+        else:
+            # hi & !mid & !lo, or !hi & mid & lo (lo, mid None count as 0)
+            up = hi if mid is None else cnf.and2(hi, -mid)
+            up = up if lo is None else cnf.and2(up, -lo)
+            down = None if mid is None or lo is None else cnf.and2(-hi, cnf.and2(mid, lo))
+            two = up if down is None else cnf.or2(up, down)
+        for i in range(n + 1):
+            k = 2 * j + i
+            if k >= width:
+                break
+            terms = []
+            if i < n and one is not None:
+                terms.append(cnf.and2(one, x[i]))
+            if i >= 1 and two is not None:
+                terms.append(cnf.and2(two, x[i - 1]))
+            if bug == (i, j) and len(terms) == 2:
+                mag = cnf.and2(*terms)
+            else:
+                mag = terms[0] if len(terms) == 1 else (cnf.or2(*terms) if terms else None)
+            if neg is None:
+                if mag is not None:
+                    cols[k].append(mag)
+            else:
+                cols[k].append(neg if mag is None else cnf.xor2(mag, neg))
+        if neg is not None:
+            cols[2 * j].append(neg)
+            for k in range(2 * j + n + 1, width):
+                cols[k].append(neg)
+    return compress(cnf, cols, width, rnd)
+
+
+MULTIPLIERS = {"array": lambda cnf, x, y, bug, rnd: multiply(cnf, x, y, bug), "tree": tree_multiply,
+               "booth": booth_multiply}
+
+
+def arch(n, m, left, right, swap, bug, seed):
+    """left(a, b) against right(a, b) (right(b, a) with swap): two multiplier architectures on
+    an n-bit a and an m-bit b, with an error planted in the left one when bug is set."""
+    rnd = random.Random(seed)
+    cnf = Cnf()
+    a = [cnf.var() for _ in range(n)]
+    b = [cnf.var() for _ in range(m)]
+    where = (rnd.randrange(1, n), rnd.randrange(max(1, m // 2))) if bug else None
+    p = MULTIPLIERS[left](cnf, a, b, where, rnd)
+    q = MULTIPLIERS[right](cnf, b, a, None, rnd) if swap else MULTIPLIERS[right](cnf, a, b, None, rnd)
+    miter_outputs(cnf, p, q)
+    return cnf
+
+
 def miter_outputs(cnf, a, b):
     diffs = []
     for p, q in zip(a, b):
@@ -87,22 +224,28 @@ def miter_outputs(cnf, a, b):
     cnf.add(*diffs)
 
 
-def assoc(n, bug, seed):
+def assoc(n, bug, seed, m=None):
+    """(a*b)*c against a*(b*c): a of n bits, b and c of m bits (n without m)."""
     rnd = random.Random(seed)
     cnf = Cnf()
-    a, b, c = ([cnf.var() for _ in range(n)] for _ in range(3))
-    where = (rnd.randrange(n), rnd.randrange(n)) if bug else None
+    m = n if m is None else m
+    a = [cnf.var() for _ in range(n)]
+    b, c = ([cnf.var() for _ in range(m)] for _ in range(2))
+    where = (rnd.randrange(n), rnd.randrange(m)) if bug else None
     left = multiply(cnf, multiply(cnf, a, b, where), c)
     right = multiply(cnf, a, multiply(cnf, b, c))
     miter_outputs(cnf, left, right)
     return cnf
 
 
-def commute(n, bug, seed):
+def commute(n, bug, seed, m=None):
+    """a*b against b*a, a of n bits and b of m bits (n without m)."""
     rnd = random.Random(seed)
     cnf = Cnf()
-    a, b = ([cnf.var() for _ in range(n)] for _ in range(2))
-    where = (rnd.randrange(n), rnd.randrange(n)) if bug else None
+    m = n if m is None else m
+    a = [cnf.var() for _ in range(n)]
+    b = [cnf.var() for _ in range(m)]
+    where = (rnd.randrange(n), rnd.randrange(m)) if bug else None
     miter_outputs(cnf, multiply(cnf, a, b, where), multiply(cnf, b, a))
     return cnf
 
@@ -296,6 +439,35 @@ def fam(stem, build, comment):
     return (stem, lambda: (build(), comment))
 
 
+def wide(stem_name, n, m, bug, s):
+    return "%s-%dx%d-%s-s%d" % (stem_name, n, m, "bug" if bug else "unsat", s)
+
+
+ARCH_NAMES = {("array", "tree", False): ("arrtree", "array a*b against Dadda tree a*b"),
+              ("tree", "tree", True): ("treecom", "Dadda tree a*b against Dadda tree b*a"),
+              ("array", "booth", False): ("booth", "array a*b against radix-4 Booth a*b"),
+              ("booth", "tree", True): ("boothcom", "radix-4 Booth a*b against Dadda tree b*a")}
+
+
+def wide_families(assoc_=(), commute_=(), arch_=()):
+    """Miters of wide operands: a of n bits, the others of m bits (the search's effort grows
+    with m much faster than with n)."""
+    out = {
+        "assoc": [fam(wide("assoc", n, m, bug, s), lambda n=n, m=m, bug=bug, s=s: assoc(n, bug, s, m),
+                      "(a*b)*c against a*(b*c), a of %d bits, b and c of %d%s" % (n, m, ", planted error" if bug else ""))
+                  for n, m, bug, s in assoc_],
+        "commute": [fam(wide("commute", n, m, bug, s), lambda n=n, m=m, bug=bug, s=s: commute(n, bug, s, m),
+                        "array a*b against array b*a, %d by %d bits%s" % (n, m, ", planted error" if bug else ""))
+                    for n, m, bug, s in commute_],
+    }
+    for left, right, swap, n, m, bug, s in arch_:
+        name, text = ARCH_NAMES[(left, right, swap)]
+        out.setdefault(name, []).append(
+            fam(wide(name, n, m, bug, s), lambda l=left, r=right, w=swap, n=n, m=m, bug=bug, s=s: arch(n, m, l, r, w, bug, s),
+                "%s, %d by %d bits%s" % (text, n, m, ", planted error" if bug else "")))
+    return out
+
+
 def families(assoc_=(), commute_=(), bmc_=(), counter=(), sched_=(), sorteq_=(), factor_=(), qr_=()):
     """The named families of a set, from the parameters of each formula."""
     out = {
@@ -374,8 +546,18 @@ LARGE = families(
     factor_=[(38, True, 101), (40, True, 102), (42, True, 103), (44, True, 104), (44, True, 105)],
 )
 
+# Multiplier miters of 5k-14k variables (bench/industrial-miter).
+LARGE_MITER = wide_families(
+    assoc_=[(128, 3, False, 1), (64, 4, False, 2), (96, 4, True, 3)],
+    commute_=[(192, 5, False, 1), (256, 5, False, 2), (128, 6, False, 3), (224, 5, True, 4)],
+    arch_=[("array", "tree", False, 192, 5, False, 1), ("array", "tree", False, 256, 5, False, 2),
+           ("array", "tree", False, 192, 5, True, 3), ("tree", "tree", True, 192, 5, False, 1),
+           ("array", "booth", False, 192, 6, False, 1), ("array", "booth", False, 256, 5, False, 2),
+           ("booth", "tree", True, 192, 6, False, 1)],
+)
+
 SETS = {"main": (FAMILIES, "industrial"), "held-out": (HELD_OUT, "industrial-held"), "more-sat": (MORE_SAT, "industrial-sat"),
-        "large": (LARGE, "industrial-large")}
+        "large": (LARGE, "industrial-large"), "large-miter": (LARGE_MITER, "industrial-miter")}
 
 
 def main():
@@ -388,7 +570,10 @@ def main():
         name = sys.argv[at + 1]
         del sys.argv[at:at + 2]
     fams, folder = SETS[name]
-    gen_suite.generate(fams, folder, __doc__, write=lambda cnf, path, comment, stem: cnf.write(path, comment, len(stem)))
+    # The large miters' names differ in their seeds only, so their shuffles take the name's
+    # checksum; the other sets keep their files of before.
+    seed = (lambda stem: zlib.crc32(stem.encode())) if name == "large-miter" else len
+    gen_suite.generate(fams, folder, __doc__, write=lambda cnf, path, comment, stem: cnf.write(path, comment, seed(stem)))
 
 
 if __name__ == "__main__":

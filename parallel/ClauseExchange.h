@@ -10,10 +10,10 @@
 // visits, and rises when it exports less than a quarter of that. So each thread receives about
 // B literals per conflict of its own, whatever the number of threads. B follows how much the
 // importers use what they receive: from 1 literal when no conflict analysis of the other
-// threads uses an imported clause to 3 when every one does. On the industrial set
+// threads uses an imported clause to 6 when every one does. On the industrial set
 // (docs/parallel.md), where nearly every conflict uses one, 3 literals took less CPU time than
-// 1; on pigeonhole formulas, where few do, 3 made the importers' propagation slower than the
-// clauses helped.
+// 1, and 6 less than 3 on large multiplier miters; on pigeonhole formulas, where few do, a
+// fixed 3 made the importers' propagation slower than the clauses helped.
 //
 // Records, inside the exchange and in the vectors handed to a thread: size n, LBD, the low and
 // high 32 bits of the clause's proof id (0 without an LRAT proof), then n literals as toInt(Lit).
@@ -44,7 +44,7 @@ class ClauseExchange {
 public:
     static const int kMaxSize = 24;                   // longer clauses are never exported
     static const int kMinLbdLimit = 2, kMaxLbdLimit = 8;
-    static constexpr double kLiteralsPerConflict = 3.0;       // when the imports are used
+    static constexpr double kLiteralsPerConflict = 6.0;       // when the imports are used
     static constexpr double kLeastLiteralsPerConflict = 1.0;  // when they never are
     static const size_t kPendingLimit = 1 << 16;      // ints per thread between two visits
     static const size_t kRingLimit = 1 << 22;         // ints kept in the ring in all
