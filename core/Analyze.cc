@@ -339,15 +339,8 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
         const CRef r = vd[x].reason;
         assert(r != CRef_Undef);
         analyze_stack.pop();
-        const Lit* lits;
         int sz;
-        if (r != CRef_Shared) {
-            Clause& c = *reinterpret_cast<Clause*>(arena + r);
-            lits = &c[0];
-            sz = c.size();
-            if (sz == 2) impliedFirst(&c[0], vals);
-        } else
-            lits = sharedWhy(x, sz);
+        const Lit* const lits = reasonImpliedFirst(r, x, sz, arena, vals);
 
         for (int i = 1; i < sz; i++) {
             const Lit l = lits[i];
@@ -396,15 +389,9 @@ bool Solver::litRedundantPoison(Lit p, uint32_t abstract_levels)
         const CRef r = vd[x].reason;
         assert(r != CRef_Undef);
         int i = analyze_next.last();
-        const Lit* lits;
+        // Put in order on the first visit; later visits find it so.
         int sz;
-        if (r != CRef_Shared) {
-            Clause& c = *reinterpret_cast<Clause*>(arena + r);
-            lits = &c[0];
-            sz = c.size();
-            if (i == 1 && sz == 2) impliedFirst(&c[0], vals);
-        } else
-            lits = sharedWhy(x, sz);
+        const Lit* const lits = reasonImpliedFirst(r, x, sz, arena, vals);
 
         for (; i < sz; i++) {
             const Lit l = lits[i];

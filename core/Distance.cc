@@ -57,16 +57,8 @@ void Solver::collectFirstUIP(CRef confl)
             marks[v] = 0;
             marked--;
             if (--paths[currentDecLevel] != 0) {
-                const CRef r = vd[v].reason;
-                const Lit* lits;
                 int sz;
-                if (r != CRef_Shared) {
-                    Clause& rc = *reinterpret_cast<Clause*>(arena + r);
-                    sz = rc.size();
-                    if (sz == 2) impliedFirst(&rc[0], vals);
-                    lits = &rc[0];
-                } else
-                    lits = sharedWhy(v, sz);
+                const Lit* const lits = reasonImpliedFirst(vd[v].reason, v, sz, arena, vals);
                 int reasonVarLevel = ilev[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
                 for (int j = 1; j < sz; j++) {

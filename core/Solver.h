@@ -551,11 +551,21 @@ public:
     }
     // The literals of x's reason r (not CRef_Undef) and their number; a binary clause of the
     // arena may hold the implied literal second.
-    Lit* reasonLits(CRef r, Var x, int& sz)
+    const Lit* reasonLits(CRef r, Var x, int& sz)
     {
-        if (r == CRef_Shared) return const_cast<Lit*>(sharedWhy(x, sz));
+        if (r == CRef_Shared) return sharedWhy(x, sz);
         Clause& c = ca[r];
         sz = c.size();
+        return &c[0];
+    }
+    // The same with the implied literal first (a binary clause of the arena put in order), from
+    // the caller's raw arena and value pointers (the walks over reasons in analysis).
+    const Lit* reasonImpliedFirst(CRef r, Var x, int& sz, uint32_t* arena, const lbool* vals) const
+    {
+        if (r == CRef_Shared) return sharedWhy(x, sz);
+        Clause& c = *reinterpret_cast<Clause*>(arena + r);
+        sz = c.size();
+        if (sz == 2) impliedFirst(&c[0], vals);
         return &c[0];
     }
     // The longer shared clauses: by clause, how many of its literals have not been propagated
