@@ -297,7 +297,14 @@ bool Solver::shrinkLevel(const Lit* lits, int n, int lv, uint32_t abstract_level
         const CRef r = reason(x);
         if (r == CRef_Undef) return false;
         int sz;
-        const Lit* const c = reasonLits(r, x, sz);
+        const Lit* c = reasonLits(r, x, sz);
+        // A shared reason's literals are held until the next reason is read: the minimisation
+        // below reads others, so they are copied first.
+        Lit held[3];
+        if (r == CRef_Shared) {
+            for (int k = 0; k < sz; k++) held[k] = c[k];
+            c = held;
+        }
         for (int k = 0; k < sz; k++) {
             const Var y = var(c[k]);
             if (y == x) continue;

@@ -66,6 +66,7 @@ void Solver::updateLiveHeaps()
     const unsigned need = DISTANCE ? kHeapDistance : (VSIDS ? kHeapVsids : kHeapChb);
     if (!(heaps_live & need)) {
         if (need == kHeapChb) writeChbScores();
+        if (need == kHeapVsids) writeVsidsScores();
         Heap<VarOrderLt>& h = activeHeap();
         vec<Var> vs;
         for (Var v = 0; v < nVars(); v++)
@@ -89,10 +90,14 @@ void Solver::updateLiveHeaps()
     }
 }
 
-void Solver::varDecayActivity() { var_inc *= (1 / var_decay); }
+void Solver::varDecayActivity()
+{
+    if (!vsids_later) var_inc *= (1 / var_decay);
+}
 
 void Solver::varBumpActivity(Var v, double mult)
 {
+    if (vsids_later) return;
     if ((activity_VSIDS[v] += var_inc * mult) > 1e100) {
         // Rescale:
         for (int i = 0; i < nVars(); i++) activity_VSIDS[i] *= 1e-100;

@@ -28,9 +28,10 @@ void Solver::diversify(uint64_t seed, bool random_phases)
     uint64_t x = seed;
     const int n = nVars();
     // A lean solver's CHB scores wait until CHB first runs (writeChbScores draws them again).
-    if (chb_later) chb_drawn = true, chb_seed = seed, chb_drawn_phases = random_phases;
+    if (chb_later || vsids_later) chb_drawn = true, chb_seed = seed, chb_drawn_phases = random_phases;
     for (Var v = 0; v < n; v++) {
-        activity_VSIDS[v] = unit(x) * 1e-5;
+        const double vsids = unit(x) * 1e-5;
+        if (!vsids_later) activity_VSIDS[v] = vsids;
         const double chb = unit(x) * 1e-5;
         if (!chb_later) activity_CHB[v] = chb;
         activity_distance[v] = unit(x) * 1e-5;
@@ -54,6 +55,22 @@ void Solver::writeChbScores()
     for (Var v = 0; v < n; v++) {
         mix(x);
         activity_CHB[v] = unit(x) * 1e-5;
+        mix(x);
+        if (chb_drawn_phases) mix(x);
+    }
+}
+
+// The same stream, keeping its VSIDS draws only.
+void Solver::writeVsidsScores()
+{
+    if (!vsids_later) return;
+    vsids_later = false;
+    if (!chb_drawn) return;
+    uint64_t x = chb_seed;
+    const int n = nVars();
+    for (Var v = 0; v < n; v++) {
+        activity_VSIDS[v] = unit(x) * 1e-5;
+        mix(x);
         mix(x);
         if (chb_drawn_phases) mix(x);
     }

@@ -120,10 +120,9 @@ CRef Solver::propagateWatches()
                         c[1] = false_lit;
                         return bin_conflict;
                     }
-                    Lit* const w = why + 3 * var(the_other);
-                    w[0] = the_other;
-                    w[1] = false_lit;
-                    w[2] = lit_Undef;
+                    Lit* const w = why + 2 * var(the_other);
+                    w[0] = false_lit;
+                    w[1] = lit_Undef;
                     if (Search)
                         uncheckedEnqueue(the_other, currLevel, CRef_Shared);
                     else
@@ -147,10 +146,9 @@ CRef Solver::propagateWatches()
                     }
                     const Lit implied = vq == 1 ? t[1] : t[0];
                     const Lit other = vq == 1 ? t[0] : t[1];
-                    Lit* const w = why + 3 * var(implied);
-                    w[0] = implied;
-                    w[1] = false_lit;
-                    w[2] = other;
+                    Lit* const w = why + 2 * var(implied);
+                    w[0] = false_lit;
+                    w[1] = other;
                     if (Search) {
                         const int lo = level(var(other));
                         uncheckedEnqueue(implied, lo > currLevel ? lo : currLevel, CRef_Shared);
@@ -486,7 +484,7 @@ void Solver::useSharedClauses(const SharedClauses* sb)
     shared_cls = sb;
     bin_conflict = tern_conflict = CRef_Undef;
     shared_why.clear(true);
-    if (sb->hasBinaries() || sb->hasTernaries()) shared_why.growTo(3 * nVars(), lit_Undef);
+    if (sb->hasBinaries() || sb->hasTernaries()) shared_why.growTo(2 * nVars(), lit_Undef);
     if (sb->hasBinaries()) {
         vec<Lit> two;
         two.push(lit_Undef);

@@ -106,7 +106,9 @@ Var Solver::newVar(bool sign, bool dvar)
     assigns.push(l_Undef);
     vardata.push(mkVarData(CRef_Undef, 0));
     activity_CHB.push(0);
-    activity_VSIDS.push(rnd_init_act ? drand(random_seed) * 0.00001 : 0);
+    // The draw is made either way: the random stream stays that of every other solver.
+    const double vsids = rnd_init_act ? drand(random_seed) * 0.00001 : 0;
+    activity_VSIDS.push(vsids_later ? 0 : vsids);
     activity_distance.push(0);
 
     // After the switch to VSIDS the CHB counters are gone for good.

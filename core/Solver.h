@@ -151,13 +151,18 @@ public:
     // Its CHB scores, which nothing reads or writes before CHB first runs (the first conflicts
     // of a solve are a VSIDS warm-up), are written then (at the first assignment in CHB mode or
     // when the CHB heap is built): those diversify drew.
+    // Its VSIDS scores are kept only once VSIDS branches (at the switch to VSIDS, or in a warm-up
+    // after the distance conflicts): the warm-up bumps before that are not kept, nothing reading
+    // them until then; the scores then start from the seed's draws.
     void leanHeuristics()
     {
         heaps_live = kHeapDistance;
         chb_later = true;
+        vsids_later = true;
     }
-    // Writes the CHB scores diversify drew for a lean solver, if not yet written.
+    // Writes the CHB (VSIDS) scores diversify drew for a lean solver, if not yet written.
     void writeChbScores();
+    void writeVsidsScores();
     // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
     // with its variables created already (SharedClauses.h; propagation in Propagate.cc). The
     // solver then must not simplify its irredundant clauses: sb holds some of them.
@@ -533,21 +538,28 @@ public:
     uint64_t walk_large = 0;
     uint64_t walkBytes() const;  // what a walk's copy of the formula takes
     // Binary and ternary clauses shared with other solvers (null: none). A literal one of them
-    // implies has the reason CRef_Shared, and its clause's literals are kept by variable in
-    // shared_why (three slots a variable, the implied literal first, lit_Undef third for a
-    // binary clause): 12 bytes a variable rather than a clause record in the arena. A shared
+    // implies has the reason CRef_Shared, and its clause's other literals are kept by variable in
+    // shared_why (two slots a variable, lit_Undef second for a binary clause; the implied literal
+    // is the true one of the variable): 8 bytes a variable rather than a clause record in the
+    // arena. A shared
     // clause found false gets a record of the arena, one for each size (bin_conflict,
     // tern_conflict), so that a conflict is an ordinary clause.
     const SharedClauses* shared_cls = nullptr;
     int shared_kept = 0;  // the shared clauses that an own copy would have kept when loaded
     vec<Lit> shared_why;
     CRef bin_conflict = CRef_Undef, tern_conflict = CRef_Undef;
-    // The literals of x's shared reason and their number.
+    // The literals of x's shared reason (x assigned), the implied one first, and their number:
+    // written to why_buf, which holds them until the next call (a caller that reads another
+    // reason before it is done with them copies them: shrinkLevel).
+    mutable Lit why_buf[3];
     const Lit* sharedWhy(Var x, int& sz) const
     {
-        const Lit* l = &shared_why[3 * x];
-        sz = l[2] == lit_Undef ? 2 : 3;
-        return l;
+        const Lit* w = &shared_why[2 * x];
+        why_buf[0] = mkLit(x, value(x) == l_False);
+        why_buf[1] = w[0];
+        why_buf[2] = w[1];
+        sz = w[1] == lit_Undef ? 2 : 3;
+        return why_buf;
     }
     // The literals of x's reason r (not CRef_Undef) and their number; a binary clause of the
     // arena may hold the implied literal second.
@@ -641,6 +653,7 @@ public:
     unsigned heaps_live = kAllHeaps;
     // A lean solver's CHB scores are not yet written (chb_later), and diversify's seed for them.
     bool chb_later = false, chb_drawn = false, chb_drawn_phases = false;
+    bool vsids_later = false;
     uint64_t chb_seed = 0;
     // With fewer heaps live: builds the active one if it is not, frees those no longer used.
     void keepActiveHeap()

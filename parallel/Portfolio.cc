@@ -167,7 +167,8 @@ void Portfolio::configure(Solver& s, int local)
     applyConfiguration(s, first_index_ + local);
     if (threads_ > 1) s.setWalkSlot(&walk_slot_);
     if (writer_ != nullptr) s.setProof(views_[local].get());
-    // Solver 0 keeps the designed search; the others keep only the order heap they branch from.
+    // Solver 0 keeps the designed search (unless it reads a large shared copy, first()); the others
+    // keep only the order heap they branch from.
     if (local > 0) s.leanHeuristics();
     // A simplification would have to see every occurrence, the shared ones included.
     if (sharing_ && local > 0) {
@@ -212,6 +213,9 @@ Solver& Portfolio::first()
         share_tried_ = true;
         share_failed_ = !shareFormula();
         zero_shares_ = !share_failed_ && largeSharedCopy();
+        // Reading the shared copy, solver 0 no longer searches step for step like the
+        // one-thread program; it keeps only the order heap it branches from, as the others do.
+        if (zero_shares_) s0.leanHeuristics();
     }
     // What loading costs solver 0 (the shared copy aside).
     uint64_t before = addressSpace();

@@ -731,6 +731,47 @@ TEST(LeanHeuristics, ChbScoresWrittenWhenChbFirstRuns)
     for (Var v = 0; v < f.vars; v++) ASSERT_EQ(lazy.activity_CHB[v], at_once.activity_CHB[v]) << v;
 }
 
+// A lean solver keeps no VSIDS scores while VSIDS does not branch (the warm-up branches by
+// distance): its array stays untouched and its search is that of a lean solver that keeps them.
+// At the switch to VSIDS the scores start from the seed's draws.
+TEST(LeanHeuristics, VsidsScoresStartWhenVsidsBranches)
+{
+    testcnf::Cnf f = testcnf::pigeonhole(14, 13);
+    Solver kept, later, fresh;
+    for (Solver* s : {&kept, &later, &fresh}) {
+        s->leanHeuristics();
+        if (s == &kept) s->vsids_later = false;
+        while (s->nVars() < f.vars) s->newVar(true, true);
+        loadFormula(*s, flatten(f), nullptr);
+        s->diversify(0x2545F4914F6CDD1DULL, true);
+    }
+    std::vector<double> seeds;
+    for (Var v = 0; v < f.vars; v++) seeds.push_back(kept.activity_VSIDS[v]);
+    fresh.writeVsidsScores();
+    for (Var v = 0; v < f.vars; v++) ASSERT_EQ(fresh.activity_VSIDS[v], seeds[v]) << v;
+
+    vec<Lit> none;
+    for (Solver* s : {&kept, &later}) {
+        s->setConflictBudget(56000);
+        ASSERT_EQ(s->solveLimited(none), l_Undef);
+    }
+    EXPECT_EQ(later.decisions, kept.decisions);
+    EXPECT_EQ(later.propagations, kept.propagations);
+    bool untouched = true, bumped = false;
+    for (Var v = 0; v < f.vars; v++) untouched &= later.activity_VSIDS[v] == 0, bumped |= kept.activity_VSIDS[v] != seeds[v];
+    EXPECT_TRUE(untouched);
+    EXPECT_TRUE(bumped);
+
+    // A second solve's warm-up, past the distance conflicts, branches by VSIDS.
+    later.setConflictBudget(2000);
+    ASSERT_EQ(later.solveLimited(none), l_Undef);
+    EXPECT_FALSE(later.vsids_later);
+    EXPECT_NE(later.heaps_live & Solver::kHeapVsids, 0u);
+    bool scored = false;
+    for (Var v = 0; v < f.vars; v++) scored |= later.activity_VSIDS[v] != 0;
+    EXPECT_TRUE(scored);
+}
+
 //-------------------------------------------------------------------------------------------------
 // The portfolio in this process.
 
