@@ -1,8 +1,9 @@
 // Target phases only in the stable search (-target-stable). The warm-up restarts by the glue
 // averages; deciding by the target there (the assignment of the longest trail since the last
 // rephase) pulls every descent back to the same assignment, and on bounded model checking
-// formulas the warm-up then found fewer models, later, than with the saved phases. The target is still tracked during the
-// warm-up (the best phases too), so the stable search that follows starts from it.
+// formulas the warm-up then needed several times the conflicts to find a model, or found none.
+// The target is still tracked during the warm-up (the best phases too), so the stable search
+// that follows starts from it.
 #include "core/Solver.h"
 
 namespace Ostrel {
