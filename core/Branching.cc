@@ -43,7 +43,7 @@ Lit Solver::pickBranchLit()
         next = order_heap.removeMin();
     }
 
-    return decisionLit(next, target_phases);
+    return decisionLit(next, decide_target);
 }
 
 void Solver::rebuildOrderHeap()

@@ -93,6 +93,9 @@
                 "Replace the saved phases on a growing conflict schedule (best, walk, original, inverted).", ANY_TIME)       \
     OPTION_INT(rephase_interval, "rephase-int", 1000, 1, INT32_MAX, "EXTENSIONS",                                            \
                "Conflicts before the first rephase; each later interval grows by as much.", ANY_TIME)                        \
+    /* Target phases only after the warm-up (TargetStable.cc). */                                                            \
+    OPTION_BOOL(target_stable, "target-stable", false, "EXTENSIONS",                                                         \
+                "With -target, decide by the saved phases during the VSIDS warm-up, by the target after it.", ANY_TIME)     \
                                                                                                                              \
     /* The local search walker (Walk.cc). */                                                                                 \
     OPTION_BOOL(walking, "walk", false, "EXTENSIONS",                                                                        \

@@ -293,6 +293,7 @@ lbool Solver::solve_()
 // solver that has switched stays in VSIDS in every later solve.
 lbool Solver::stableSearch(StableState& st)
 {
+    chooseDecisionPhases(st.warm);
     if (st.warm) {
         lbool status = search(st.init);
         if (status == l_Undef && st.init <= 0) {

@@ -530,6 +530,10 @@ public:
     vec<char> target, best;
     int target_size = 0, best_size = 0;
     bool track_trails = false;                 // target or best phases are kept
+    // Whether decisions take the target phase (target_phases, and with target_stable not in the
+    // warm-up); set by stableSearch before each search call (TargetStable.cc).
+    bool decide_target = false;
+    void chooseDecisionPhases(bool warm);
     uint64_t next_rephase = UINT64_MAX;        // the largest count while no schedule runs
     uint64_t rephases = 0, walks = 0, walk_models = 0, walk_flips = 0;
     uint64_t walk_props = 0;                   // propagations when the last walk ended
