@@ -162,9 +162,11 @@ CRef Solver::otfsPrepare(CRef confl, const vec<Lit>& learnt)
             from = otfs_ends[k];
         }
         for (int k = 0; k < otfs_crefs.size(); k++) {
+            assert(!proof->lrat() || proofCid(otfs_crefs[k]) != 0);
             proofRemove(otfs_crefs[k]);
             if (proof->lrat()) proofCid(otfs_crefs[k]) = ids[k];
         }
+        assert(into == CRef_Undef || !proof->lrat() || proofCid(into) != 0);
         if (into != CRef_Undef) proofRemove(into);  // the learnt clause, added already, takes its place
         proof_id = learnt_id;
     }
@@ -194,7 +196,7 @@ void Solver::otfsRewrite()
         if (c.learnt()) {
             if (otfs_lbds[k] < c.lbd()) {
                 c.set_lbd(otfs_lbds[k]);
-                fileLearnt(cr, otfs_lbds[k], core_lbd_cut, false);
+                if (c.mark() != CORE) fileLearnt(cr, otfs_lbds[k], core_lbd_cut, false);  // a better tier
             }
         } else if (c.has_extra())
             c.calcAbstraction();
@@ -214,7 +216,7 @@ void Solver::otfsReplace(CRef cr, const vec<Lit>& learnt, int lbd)
     if (c.learnt()) {
         if (lbd < c.lbd()) {
             c.set_lbd(lbd);
-            fileLearnt(cr, lbd, core_lbd_cut, false);
+            if (c.mark() != CORE) fileLearnt(cr, lbd, core_lbd_cut, false);  // a better tier
         } else
             touchLearnt(c);
     } else if (c.has_extra())
