@@ -255,15 +255,19 @@ TEST(Otfs, ProofsAreAccepted)
     EXPECT_GT(refuted, 20);
 }
 
-// The portfolio with the option in its threads answers the bundled formulas as recorded
-// (those of a short search).
+// The portfolio with the option in its threads answers the small bundled formulas as recorded
+// (the portfolio's own tests run the others).
 TEST(Otfs, PortfolioAnswersAsRecorded)
 {
+    int sat = 0, unsat = 0;
     for (const auto& row : prooftest::bundledAnswers()) {
-        if (prooftest::longSearch(row.first)) continue;
+        if (readFile(std::string(TEST_DATA_DIR) + "/cnf/" + row.first).size() > 12000) continue;
+        (row.second == "SAT" ? sat : unsat)++;
         const RunResult r = runBrivane({"-threads=2", "-otfs", std::string(TEST_DATA_DIR) + "/cnf/" + row.first});
         EXPECT_EQ(r.status, row.second == "SAT" ? 10 : 20) << row.first << "\n" << r.out;
     }
+    EXPECT_GT(sat, 0);
+    EXPECT_GT(unsat, 0);
 }
 
 }  // namespace
