@@ -44,6 +44,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
     int index = trail.size() - 1;
     int nDecisionLevel = vd[var(ca[confl][0])].level;
     bool used_import = false;
+    otfs_now = otfs && shared_cls == nullptr;
 
     do {
         assert(confl != CRef_Undef);  // (otherwise should be UIP)
@@ -82,6 +83,13 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
                 } else
                     out_learnt.push(q);
             }
+        }
+        if (otfs_now) {
+            const int resolvent = pathC + out_learnt.size() - 1;
+            if (p == lit_Undef)
+                otfsBegin(confl, resolvent);
+            else
+                otfsStep(confl, p, sz, resolvent, pathC == 1);
         }
 
         // Select next clause to look at:

@@ -127,6 +127,9 @@
     OPTION_BOOL(minimize_poison, "minimize-poison", false, "EXTENSIONS",                                                     \
                 "Learnt clause minimisation remembers the literals it found not implied and skips a level's only literal.", \
                 ANY_TIME)                                                                                                    \
+    /* On-the-fly strengthening and subsumption in conflict analysis (Otfs.cc). */                                           \
+    OPTION_BOOL(otfs, "otfs", false, "EXTENSIONS",                                                                           \
+                "Strengthen the reasons and the conflict that a resolvent of the analysis subsumes.", ANY_TIME)              \
     /* Focused and stable modes (SearchModes.cc, the queue in Vmtf.cc). */                                                   \
     OPTION_BOOL(modes, "modes", false, "EXTENSIONS",                                                                         \
                 "Alternate a focused mode (move-to-front queue, glue-average restarts) with the stable search.", ANY_TIME)   \

@@ -266,6 +266,23 @@ void Solver::proofLearnt(CRef confl, const vec<Lit>& learnt)
     if (learnt.size() == 1) proof_units[var(learnt[0])] = proof_id;
 }
 
+// Adds lits, a resolvent of the current conflict analysis (falsified, derived from confl and
+// the reasons of the trail), and returns its id; proof_id is left as it was.
+uint64_t Solver::proofResolvent(CRef confl, const Lit* lits, int n)
+{
+    growProofTables();
+    if (!proof->lrat()) return proof->add(lits, n);
+    proof_hints.clear();
+    proof_chain.clear();
+    for (int i = 0; i < n; i++) setMark(*this, var(lits[i]), StopMark);
+    const Clause& c = ca[confl];
+    walkReasons(*this, (const Lit*)c, c.size(), false);
+    clearMarks(*this);
+    for (int i = 0; i < proof_chain.size(); i++) proof_hints.push(proof_chain[i]);
+    proof_hints.push(proofCid(confl));
+    return proof->add(lits, n, &proof_hints[0], proof_hints.size());
+}
+
 // Vivification rewrites the clause in place: its literals and id are kept first.
 void Solver::proofVivifyBegin(CRef cr)
 {

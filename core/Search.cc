@@ -100,6 +100,7 @@ lbool Solver::search(int& nof_conflicts)
             analyze(confl, learnt_clause, backtrack_level, lbd, max);
             if (proof != nullptr) proofLearnt(confl, learnt_clause);
             if (learnt_cb != nullptr) learnt_cb(learnt_data, learnt_clause);
+            const CRef otfs_into = otfs_now ? otfsPrepare(confl, learnt_clause) : CRef_Undef;
 
             // Long backjumps are replaced by a chronological backtrack below the conflict level.
             if ((confl_to_chrono < 0 || (uint64_t)confl_to_chrono <= conflicts) && chrono > -1 &&
@@ -107,6 +108,7 @@ lbool Solver::search(int& nof_conflicts)
                 cancelUntil(data.nHighestLevel - 1);
             else
                 cancelUntil(backtrack_level);
+            if (otfs_now) otfsRewrite();
 
             // The stored LBD leaves out the asserting literal's level.
             lbd--;
@@ -121,6 +123,10 @@ lbool Solver::search(int& nof_conflicts)
 
             if (learnt_clause.size() == 1) {
                 uncheckedEnqueue(learnt_clause[0]);
+            } else if (otfs_into != CRef_Undef) {
+                // The learnt clause took the place of the clause it subsumes.
+                otfsReplace(otfs_into, learnt_clause, lbd);
+                uncheckedEnqueue(learnt_clause[0], backtrack_level, otfs_into);
             } else {
                 CRef cr = ca.alloc(learnt_clause, true);
                 ca[cr].set_lbd(lbd);

@@ -769,6 +769,33 @@ public:
     vec<Lit> shrink_lits;
     // Levels that shrinking replaced by one literal and the literals it removed.
     uint64_t shrunk_levels = 0, shrunk_literals = 0;
+    // On-the-fly strengthening and subsumption (-otfs, Otfs.cc). The analysis reports each
+    // resolution step (otfsBegin, otfsStep); a reason whose resolvent lost only its implied
+    // literal is a candidate, and so is the conflicting clause while the resolvent is a strict
+    // subset of it. otfsPrepare writes the proof steps before the backtrack and returns the
+    // clause the learnt one replaces (or CRef_Undef); otfsRewrite rewrites the others after it.
+    struct OtfsCand {
+        CRef cr;
+        Lit pivot;
+        bool final;  // the resolvent of the last step: the learnt clause before minimisation
+    };
+    bool otfs_now = false;  // -otfs is on in this analysis
+    vec<OtfsCand> otfs_cands;
+    vec<Lit> otfs_dropped;  // the pivots that were literals of the conflicting clause
+    int otfs_in = 0, otfs_confl_size = 0, otfs_keep = 0;
+    bool otfs_keep_final = false;
+    vec<uint32_t> otfs_stamp;  // the conflicting clause's variables, stamped with otfs_epoch
+    uint32_t otfs_epoch = 0, otfs_confl_stamp = 0;
+    uint32_t otfsFreshStamp();
+    vec<CRef> otfs_crefs;       // the clauses to rewrite after the backtrack,
+    vec<int> otfs_ends, otfs_lbds;  // the end of each one's literals in otfs_lits, its glue
+    vec<Lit> otfs_lits;
+    uint64_t otfs_irred = 0, otfs_learnt = 0, otfs_removed = 0, otfs_subsumed = 0;
+    void otfsBegin(CRef confl, int resolvent);
+    void otfsStep(CRef cr, Lit p, int sz, int resolvent, bool final);
+    CRef otfsPrepare(CRef confl, const vec<Lit>& learnt);
+    void otfsRewrite();
+    void otfsReplace(CRef cr, const vec<Lit>& learnt, int lbd);
     static uint32_t abstractLevelOf(int level) { return 1u << (level & 31); }
     uint32_t abstractLevel(Var x) const { return abstractLevelOf(level(x)); }
     // A binary reason may hold its implied (true) literal second, as propagation leaves binary
@@ -867,6 +894,7 @@ public:
     void proofInputStored(const vec<Lit>& ps);
     void proofBind(CRef cr);
     void proofLearnt(CRef confl, const vec<Lit>& learnt);
+    uint64_t proofResolvent(CRef confl, const Lit* lits, int n);
     void proofVivifyBegin(CRef cr);
     void proofVivified(const Clause& c, CRef confl);
     void proofRemove(CRef cr);

@@ -15,13 +15,16 @@ struct SearchCounts {
     uint64_t starts, conflicts, decisions, rnd_decisions, propagations, tot_literals, max_literals;
     uint64_t rephases, walks, walk_flips, walk_models;  // the phase extensions (0 when off)
     uint64_t shrunk_levels, shrunk_literals;            // learnt clause shrinking (0 when off)
+    bool otfs;                                          // on-the-fly strengthening is on, and its counts
+    uint64_t otfs_irred, otfs_learnt, otfs_removed, otfs_subsumed;
 };
 
 static inline SearchCounts searchCounts(const Solver& s)
 {
     return SearchCounts{s.starts,       s.conflicts,    s.decisions, s.rnd_decisions, s.propagations, s.tot_literals,
                         s.max_literals, s.rephases,     s.walks,     s.walk_flips,    s.walk_models,
-                        s.shrunk_levels, s.shrunk_literals};
+                        s.shrunk_levels, s.shrunk_literals, s.otfs, s.otfs_irred, s.otfs_learnt,
+                        s.otfs_removed, s.otfs_subsumed};
 }
 
 static inline void printSearchStats(const SearchCounts& s, double cpu_time)
@@ -41,6 +44,10 @@ static inline void printSearchStats(const SearchCounts& s, double cpu_time)
     if (s.shrunk_levels > 0)
         printf("c shrunk literals       : %lu   (levels %lu)\n", (unsigned long)s.shrunk_literals,
                (unsigned long)s.shrunk_levels);
+    if (s.otfs)
+        printf("c otfs strengthened     : %lu irredundant, %lu learnt   (%lu literals removed, %lu replaced by the learnt clause)\n",
+               (unsigned long)s.otfs_irred, (unsigned long)s.otfs_learnt, (unsigned long)s.otfs_removed,
+               (unsigned long)s.otfs_subsumed);
     printf("c CPU time              : {%g} s\n", cpu_time);
 }
 

@@ -98,6 +98,9 @@ const Config kConfigs[] = {
      {{"extended", 1}, {"vivify-effort", 0.01}, {"core-glue", 1}, {"tier2-keep", 500}, {"local-reduce-int", 700}}},
     // Focused and stable modes, switching often.
     {"extended modes", {{"extended", 1}, {"modes", 1}, {"modes-int", 50}}},
+    // On-the-fly strengthening, with every backjump chronological and with none.
+    {"extended otfs chrono forced", {{"extended", 1}, {"otfs", 1}, {"chrono", 0}, {"confl-to-chrono", -1}}},
+    {"otfs chrono off", {{"otfs", 1}, {"chrono", -1}}},
 };
 
 class IncrementalStress : public ::testing::TestWithParam<int> {};
