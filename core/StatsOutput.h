@@ -15,13 +15,19 @@ struct SearchCounts {
     uint64_t starts, conflicts, decisions, rnd_decisions, propagations, tot_literals, max_literals;
     uint64_t rephases, walks, walk_flips, walk_models;  // the phase extensions (0 when off)
     uint64_t shrunk_levels, shrunk_literals;            // learnt clause shrinking (0 when off)
+    // The glue limits of -tier-glue (tier_glue 0 when off): the last ones, the number of
+    // updates and the range each limit took.
+    int64_t tier_glue, core_cut, tier2_cut, core_cut_min, core_cut_max, tier2_cut_min, tier2_cut_max;
+    uint64_t tier_limit_updates;
 };
 
 static inline SearchCounts searchCounts(const Solver& s)
 {
     return SearchCounts{s.starts,       s.conflicts,    s.decisions, s.rnd_decisions, s.propagations, s.tot_literals,
                         s.max_literals, s.rephases,     s.walks,     s.walk_flips,    s.walk_models,
-                        s.shrunk_levels, s.shrunk_literals};
+                        s.shrunk_levels, s.shrunk_literals, s.tier_glue, s.core_lbd_cut,
+                        s.tier2_lbd_cut, s.core_cut_min, s.core_cut_max, s.tier2_cut_min,
+                        s.tier2_cut_max, s.tier_limit_updates};
 }
 
 static inline void printSearchStats(const SearchCounts& s, double cpu_time)
@@ -41,6 +47,10 @@ static inline void printSearchStats(const SearchCounts& s, double cpu_time)
     if (s.shrunk_levels > 0)
         printf("c shrunk literals       : %lu   (levels %lu)\n", (unsigned long)s.shrunk_literals,
                (unsigned long)s.shrunk_levels);
+    if (s.tier_glue)
+        printf("c tier glue limits      : core %d, tier-2 %d   (%lu updates, core %d-%d, tier-2 %d-%d)\n",
+               (int)s.core_cut, (int)s.tier2_cut, (unsigned long)s.tier_limit_updates, (int)s.core_cut_min,
+               (int)s.core_cut_max, (int)s.tier2_cut_min, (int)s.tier2_cut_max);
     printf("c CPU time              : {%g} s\n", cpu_time);
 }
 
