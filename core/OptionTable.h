@@ -117,6 +117,8 @@
     OPTION_DOUBLE(tier_glue_tier2, "tier-glue-tier2", 0.9, 0, true, 1, true, "EXTENSIONS",                                   \
                   "Share of the learnt clause uses in analysis that the tier-2 glue limit covers (-tier-glue).",             \
                   ANY_TIME)                                                                                                  \
+    OPTION_INT(tier_glue_max, "tier-glue-max", 6, 1, 6, "EXTENSIONS",                                                        \
+               "Highest core glue limit of -tier-glue; the tier-2 limit stays at most twice it.", ANY_TIME)                  \
     OPTION_INT(tier_glue_int, "tier-glue-int", 5000, 1, INT32_MAX, "EXTENSIONS",                                             \
                "Conflicts between the recomputations of the glue limits (-tier-glue).", ANY_TIME)                            \
     /* The sizes of the reviewed learnt tiers (Reduce.cc). */                                                                \

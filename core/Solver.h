@@ -810,7 +810,8 @@ public:
     // option tier_glue (TierGlue.cc): analysis counts each learnt clause it meets by
     // glue, and every tier_glue_int conflicts the core limit (core_lbd_cut) becomes the glue that
     // covers tier_glue_core of the counted uses, the tier-2 limit the one that covers
-    // tier_glue_tier2; the counts are then halved, so recent uses weigh most.
+    // tier_glue_tier2, at most tier_glue_max and twice that; the counts are then halved, so
+    // recent uses weigh most.
     int tier2_lbd_cut = kTier2GlueBound;
     static constexpr int kGlueUseBins = 64;
     uint64_t glue_uses[kGlueUseBins] = {};
@@ -818,12 +819,11 @@ public:
     int core_cut_min = 0, core_cut_max = 0, tier2_cut_min = 0, tier2_cut_max = 0;
     void countGlueUse(unsigned glue) { glue_uses[glue < (unsigned)kGlueUseBins ? glue : kGlueUseBins - 1]++; }
     // The limits from a histogram of uses by glue (uses[g]: uses of glue g, g < bins): core is
-    // the smallest glue whose uses up to it reach core_share of all, within 1..kDynamicCoreMax;
-    // tier2 the same for tier2_share, within core+1..kDynamicTier2Max. False (limits untouched)
-    // when nothing was counted.
-    static constexpr int kDynamicCoreMax = 6, kDynamicTier2Max = 12;
-    static bool tierLimitsFromUses(const uint64_t* uses, int bins, double core_share, double tier2_share, int& core,
-                                   int& tier2);
+    // the smallest glue whose uses up to it reach core_share of all, within 1..core_max; tier2
+    // the same for tier2_share, within core+1..2*core_max. False (limits untouched) when
+    // nothing was counted.
+    static bool tierLimitsFromUses(const uint64_t* uses, int bins, double core_share, double tier2_share, int core_max,
+                                   int& core, int& tier2);
     // Recomputes the limits and moves the clauses they leave behind: core clauses above the new
     // core limit to tier 2, unlocked tier-2 clauses above the new tier-2 limit to the local tier.
     void updateTierLimits();

@@ -47,7 +47,9 @@ static inline void printSearchStats(const SearchCounts& s, double cpu_time)
     if (s.shrunk_levels > 0)
         printf("c shrunk literals       : %lu   (levels %lu)\n", (unsigned long)s.shrunk_literals,
                (unsigned long)s.shrunk_levels);
-    if (s.tier_glue)
+    if (s.tier_glue && s.tier_limit_updates == 0)
+        printf("c tier glue limits      : core %d, tier-2 %d   (no update)\n", (int)s.core_cut, (int)s.tier2_cut);
+    else if (s.tier_glue)
         printf("c tier glue limits      : core %d, tier-2 %d   (%lu updates, core %d-%d, tier-2 %d-%d)\n",
                (int)s.core_cut, (int)s.tier2_cut, (unsigned long)s.tier_limit_updates, (int)s.core_cut_min,
                (int)s.core_cut_max, (int)s.tier2_cut_min, (int)s.tier2_cut_max);

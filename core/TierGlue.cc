@@ -11,8 +11,8 @@
 
 namespace Ostrel {
 
-bool Solver::tierLimitsFromUses(const uint64_t* uses, int bins, double core_share, double tier2_share, int& core,
-                                int& tier2)
+bool Solver::tierLimitsFromUses(const uint64_t* uses, int bins, double core_share, double tier2_share, int core_max,
+                                int& core, int& tier2)
 {
     uint64_t total = 0;
     for (int g = 0; g < bins; g++) total += uses[g];
@@ -27,8 +27,8 @@ bool Solver::tierLimitsFromUses(const uint64_t* uses, int bins, double core_shar
         }
         return bins - 1;
     };
-    core = std::min(std::max(covering(core_share), 1), kDynamicCoreMax);
-    tier2 = std::min(std::max(covering(tier2_share), core + 1), kDynamicTier2Max);
+    core = std::min(std::max(covering(core_share), 1), core_max);
+    tier2 = std::min(std::max(covering(tier2_share), core + 1), 2 * core_max);
     return true;
 }
 
@@ -36,7 +36,8 @@ void Solver::updateTierLimits()
 {
     next_tier_limits = conflicts + (uint64_t)tier_glue_int;
     int core = core_lbd_cut, tier2 = tier2_lbd_cut;
-    if (!tierLimitsFromUses(glue_uses, kGlueUseBins, tier_glue_core, tier_glue_tier2, core, tier2)) return;
+    if (!tierLimitsFromUses(glue_uses, kGlueUseBins, tier_glue_core, tier_glue_tier2, tier_glue_max, core, tier2))
+        return;
     for (uint64_t& n : glue_uses) n /= 2;
 
     if (tier_limit_updates++ == 0) {
