@@ -1,10 +1,10 @@
 // The glue limits of the learnt tiers taken from the glue of the clauses that conflict analysis
-// actually uses (-tier-glue). The fixed limits suit formulas whose used clauses spread
-// over glues 1 to 6; where nearly all uses are of glue 1 or 2 (cardinality encodings,
-// arithmetic circuits) a core of glue 3 fills with clauses the search never needs, and where
-// the used glues are higher a core of 3 keeps too little. A clause is placed by its glue when it
-// is learnt and when analysis or vivification lowers its glue; when the limits fall, the
-// clauses above them move one tier down at once.
+// actually uses (-tier-glue). Where most uses are of glue 2 or less (arithmetic circuits,
+// factoring) a core of glue 3 holds many clauses the search rarely needs, and every propagation
+// pays for their watches; where the used glues are high the limits rise, up to tier_glue_max
+// and twice that (-extended keeps them at most at the fixed 3 and 6). A clause is placed by its
+// glue when it is learnt and when analysis or vivification lowers its glue; when a limit falls,
+// the clauses above it move down at once to the tier their glue earns.
 #include <algorithm>
 
 #include "core/Solver.h"
