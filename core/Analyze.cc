@@ -57,7 +57,10 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
 
             if (p != lit_Undef && sz == 2) impliedFirst(&c[0], vals);
 
-            if (c.learnt() && c.mark() != CORE) updateLearntClause(*this, c, confl);
+            if (c.learnt()) {
+                if (c.mark() != CORE) updateLearntClause(*this, c, confl);
+                if (tier_glue) countGlueUse(c.lbd());
+            }
             if (c.imported()) {
                 imported_uses++;
                 used_import = true;

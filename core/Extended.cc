@@ -21,6 +21,8 @@ const OptionSetting extended_settings[] = {
     {OptionId::tier2_keep, 15000},
     {OptionId::local_reduce_interval, 8000},
     {OptionId::minimize_poison, 1},
+    {OptionId::tier_glue, 1},
+    {OptionId::tier_glue_max, 3},
 };
 
 }  // namespace

@@ -111,6 +111,19 @@
     OPTION_INT(core_glue, "core-glue", 3, 1, 6, "EXTENSIONS",                                                                \
                "Learnt clauses of at most this glue are kept for good (the core tier) from the first solve on.",             \
                FIRST_SOLVE_ONLY)                                                                                             \
+    /* Tier glue limits from the glue of the clauses analysis uses (TierGlue.cc). */                                         \
+    OPTION_BOOL(tier_glue, "tier-glue", false, "EXTENSIONS",                                                                 \
+                "Set the core and tier-2 glue limits from the glue of the learnt clauses conflict analysis uses.", ANY_TIME) \
+    OPTION_DOUBLE(tier_glue_core, "tier-glue-core", 0.5, 0, true, 1, true, "EXTENSIONS",                                     \
+                  "Share of the learnt clause uses in analysis that the core glue limit covers (-tier-glue).",               \
+                  ANY_TIME)                                                                                                  \
+    OPTION_DOUBLE(tier_glue_tier2, "tier-glue-tier2", 0.9, 0, true, 1, true, "EXTENSIONS",                                   \
+                  "Share of the learnt clause uses in analysis that the tier-2 glue limit covers (-tier-glue).",             \
+                  ANY_TIME)                                                                                                  \
+    OPTION_INT(tier_glue_max, "tier-glue-max", 6, 1, 6, "EXTENSIONS",                                                        \
+               "Highest core glue limit of -tier-glue; the tier-2 limit stays at most twice it.", ANY_TIME)                  \
+    OPTION_INT(tier_glue_int, "tier-glue-int", 5000, 1, INT32_MAX, "EXTENSIONS",                                             \
+               "Conflicts between the recomputations of the glue limits (-tier-glue).", ANY_TIME)                            \
     /* The sizes of the reviewed learnt tiers (Reduce.cc). */                                                                \
     OPTION_INT(tier2_keep, "tier2-keep", 30000, 1, INT32_MAX, "EXTENSIONS",                                                  \
                "Conflicts a tier-2 learnt clause stays there unused before it is demoted to the local tier.", ANY_TIME)      \

@@ -77,7 +77,7 @@ lbool Solver::search(int& nof_conflicts)
             conflicts++;
             nof_conflicts--;
             if (conflicts >= progress_state.next) progressCheck();
-            if (conflicts == 100000 && learnts_core.size() < 100) core_lbd_cut = 5;
+            if (conflicts == 100000 && learnts_core.size() < 100 && !tier_glue) core_lbd_cut = 5;
             ConflictData data = FindConflictLevel(confl);
             if (data.nHighestLevel == 0) {
                 if (proof != nullptr) proofEmpty(confl);
@@ -173,6 +173,7 @@ lbool Solver::search(int& nof_conflicts)
                 next_T2_reduce = conflicts + 10000;
                 reduceDB_Tier2();
             }
+            if (tier_glue && conflicts >= next_tier_limits) updateTierLimits();
             if (conflicts >= next_L_reduce || learntsOverCap()) {
                 next_L_reduce = conflicts + (uint64_t)local_reduce_interval;
                 cap_reduce_at = conflicts + kCapGap;

@@ -11,7 +11,8 @@
 //   Analyze.cc         conflict analysis and minimisation
 //   FinalConflict.cc   the final conflict under assumptions
 //   Reduce.cc          the learnt tiers (fileLearnt, below, files a clause into one);
-//                      TierLimits.cc the core tier's glue limit
+//                      TierLimits.cc the core tier's glue limit, TierGlue.cc both limits
+//                      from the glue analysis uses
 //   ClauseDatabase.cc  adding, removing, satisfied-clause removal, garbage collection
 //   Vivify.cc          learnt clause vivification; VivifyBudget.cc its effort budget
 //   Search.cc          the search loop and solve
@@ -833,7 +834,7 @@ public:
     void reduceDB();
     void reduceDB_Tier2();
     // Files learnt clause cr, of glue lbd, into the tier that glue earns: the core up to
-    // core_bound, tier 2 up to kTier2GlueBound (only from the local tier), the local tier
+    // core_bound, tier 2 up to tier2_lbd_cut (only from the local tier), the local tier
     // otherwise (a new clause, fresh, only: a filed clause stays where it is). Then touches it.
     // A promoted clause stays listed in its old tier too, whose reduction drops that entry.
     void fileLearnt(CRef cr, int lbd, int core_bound, bool fresh)
@@ -842,13 +843,34 @@ public:
         if (lbd <= core_bound) {
             learnts_core.push(cr);
             c.mark(CORE);
-        } else if (lbd <= kTier2GlueBound && c.mark() == LOCAL) {
+        } else if (lbd <= tier2_lbd_cut && c.mark() == LOCAL) {
             learnts_tier2.push(cr);
             c.mark(TIER2);
         } else if (fresh)
             learnts_local.push(cr);
         touchLearnt(c);
     }
+    // Glue limits from the glue of the learnt clauses that conflict analysis uses, with the
+    // option tier_glue (TierGlue.cc): analysis counts each learnt clause it meets by
+    // glue, and every tier_glue_int conflicts the core limit (core_lbd_cut) becomes the glue that
+    // covers tier_glue_core of the counted uses, the tier-2 limit the one that covers
+    // tier_glue_tier2, at most tier_glue_max and twice that; the counts are then halved, so
+    // recent uses weigh most.
+    int tier2_lbd_cut = kTier2GlueBound;
+    static constexpr int kGlueUseBins = 64;
+    uint64_t glue_uses[kGlueUseBins] = {};
+    uint64_t next_tier_limits = 0, tier_limit_updates = 0;
+    int core_cut_min = 0, core_cut_max = 0, tier2_cut_min = 0, tier2_cut_max = 0;
+    void countGlueUse(unsigned glue) { glue_uses[glue < (unsigned)kGlueUseBins ? glue : kGlueUseBins - 1]++; }
+    // The limits from a histogram of uses by glue (uses[g]: uses of glue g, g < bins): core is
+    // the smallest glue whose uses up to it reach core_share of all, within 1..core_max; tier2
+    // the same for tier2_share, within core+1..2*core_max. False (limits untouched) when
+    // nothing was counted.
+    static bool tierLimitsFromUses(const uint64_t* uses, int bins, double core_share, double tier2_share, int core_max,
+                                   int& core, int& tier2);
+    // Recomputes the limits and moves the clauses they leave behind: core clauses above the new
+    // core limit to tier 2, unlocked tier-2 clauses above the new tier-2 limit to the local tier.
+    void updateTierLimits();
     // A learnt clause the search has just used: a tier-2 one is stamped, a local one bumped.
     void touchLearnt(Clause& c)
     {

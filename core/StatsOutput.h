@@ -17,6 +17,10 @@ struct SearchCounts {
     uint64_t shrunk_levels, shrunk_literals;            // learnt clause shrinking (0 when off)
     bool otfs;                                          // on-the-fly strengthening is on, and its counts
     uint64_t otfs_irred, otfs_learnt, otfs_removed, otfs_subsumed;
+    // The glue limits of -tier-glue (tier_glue 0 when off): the last ones, the number of
+    // updates and the range each limit took.
+    int64_t tier_glue, core_cut, tier2_cut, core_cut_min, core_cut_max, tier2_cut_min, tier2_cut_max;
+    uint64_t tier_limit_updates;
 };
 
 static inline SearchCounts searchCounts(const Solver& s)
@@ -24,7 +28,9 @@ static inline SearchCounts searchCounts(const Solver& s)
     return SearchCounts{s.starts,       s.conflicts,    s.decisions, s.rnd_decisions, s.propagations, s.tot_literals,
                         s.max_literals, s.rephases,     s.walks,     s.walk_flips,    s.walk_models,
                         s.shrunk_levels, s.shrunk_literals, s.otfs, s.otfs_irred, s.otfs_learnt,
-                        s.otfs_removed, s.otfs_subsumed};
+                        s.otfs_removed, s.otfs_subsumed, s.tier_glue, s.core_lbd_cut,
+                        s.tier2_lbd_cut, s.core_cut_min, s.core_cut_max, s.tier2_cut_min,
+                        s.tier2_cut_max, s.tier_limit_updates};
 }
 
 static inline void printSearchStats(const SearchCounts& s, double cpu_time)
@@ -48,6 +54,12 @@ static inline void printSearchStats(const SearchCounts& s, double cpu_time)
         printf("c otfs strengthened     : %lu irredundant, %lu learnt   (%lu literals removed, %lu replaced by the learnt clause)\n",
                (unsigned long)s.otfs_irred, (unsigned long)s.otfs_learnt, (unsigned long)s.otfs_removed,
                (unsigned long)s.otfs_subsumed);
+    if (s.tier_glue && s.tier_limit_updates == 0)
+        printf("c tier glue limits      : core %d, tier-2 %d   (no update)\n", (int)s.core_cut, (int)s.tier2_cut);
+    else if (s.tier_glue)
+        printf("c tier glue limits      : core %d, tier-2 %d   (%lu updates, core %d-%d, tier-2 %d-%d)\n",
+               (int)s.core_cut, (int)s.tier2_cut, (unsigned long)s.tier_limit_updates, (int)s.core_cut_min,
+               (int)s.core_cut_max, (int)s.tier2_cut_min, (int)s.tier2_cut_max);
     printf("c CPU time              : {%g} s\n", cpu_time);
 }
 
