@@ -49,6 +49,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
     do {
         assert(confl != CRef_Undef);  // (otherwise should be UIP)
         const Lit* lits;
+        Lit why[3];
         int sz;
         if (confl != CRef_Shared) {
             Clause& c = *reinterpret_cast<Clause*>(arena + confl);
@@ -67,7 +68,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
                 if (!c.importedUsed()) c.setImportedUsed(true), imported_clauses_used++;
             }
         } else
-            lits = sharedWhy(var(p), sz);
+            lits = sharedWhy(var(p), sz, why);
 
         for (int j = (p == lit_Undef) ? 0 : 1; j < sz; j++) {
             const Lit q = lits[j];
@@ -153,7 +154,8 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
                 out_learnt[j++] = out_learnt[i];
             else {
                 int sz;
-                const Lit* c = reasonLits(reason(x), x, sz);
+                Lit why[3];
+                const Lit* c = reasonLits(reason(x), x, sz, why);
                 for (int k = sz == 2 ? 0 : 1; k < sz; k++)
                     if (!seen[var(c[k])] && level(var(c[k])) > 0) {
                         out_learnt[j++] = out_learnt[i];
@@ -210,7 +212,8 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel, int& ou
             CRef rea = vd[v].reason;
             if (rea != CRef_Undef) {
                 int sz;
-                const Lit* const lits = reasonLits(rea, v, sz);
+                Lit why[3];
+                const Lit* const lits = reasonLits(rea, v, sz, why);
                 for (int m = 0; m < sz; m++) {
                     Lit l = lits[m];
                     if (!marks[var(l)]) {
@@ -308,14 +311,8 @@ bool Solver::shrinkLevel(const Lit* lits, int n, int lv, uint32_t abstract_level
         const CRef r = reason(x);
         if (r == CRef_Undef) return false;
         int sz;
-        const Lit* c = reasonLits(r, x, sz);
-        // A shared reason's literals are held until the next reason is read: the minimisation
-        // below reads others, so they are copied first.
-        Lit held[3];
-        if (r == CRef_Shared) {
-            for (int k = 0; k < sz; k++) held[k] = c[k];
-            c = held;
-        }
+        Lit why[3];
+        const Lit* const c = reasonLits(r, x, sz, why);
         for (int k = 0; k < sz; k++) {
             const Var y = var(c[k]);
             if (y == x) continue;
@@ -358,7 +355,8 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels)
         assert(r != CRef_Undef);
         analyze_stack.pop();
         int sz;
-        const Lit* const lits = reasonImpliedFirst(r, x, sz, arena, vals);
+        Lit why[3];
+        const Lit* const lits = reasonImpliedFirst(r, x, sz, arena, vals, why);
 
         for (int i = 1; i < sz; i++) {
             const Lit l = lits[i];
@@ -409,7 +407,8 @@ bool Solver::litRedundantPoison(Lit p, uint32_t abstract_levels)
         int i = analyze_next.last();
         // Put in order on the first visit; later visits find it so.
         int sz;
-        const Lit* const lits = reasonImpliedFirst(r, x, sz, arena, vals);
+        Lit why[3];
+        const Lit* const lits = reasonImpliedFirst(r, x, sz, arena, vals, why);
 
         for (; i < sz; i++) {
             const Lit l = lits[i];

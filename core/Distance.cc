@@ -58,7 +58,8 @@ void Solver::collectFirstUIP(CRef confl)
             marked--;
             if (--paths[currentDecLevel] != 0) {
                 int sz;
-                const Lit* const lits = reasonImpliedFirst(vd[v].reason, v, sz, arena, vals);
+                Lit why[3];
+                const Lit* const lits = reasonImpliedFirst(vd[v].reason, v, sz, arena, vals, why);
                 int reasonVarLevel = ilev[v] + 1;
                 if (reasonVarLevel > max_level) max_level = reasonVarLevel;
                 for (int j = 1; j < sz; j++) {

@@ -27,7 +27,7 @@ void Solver::diversify(uint64_t seed, bool random_phases)
 {
     uint64_t x = seed;
     const int n = nVars();
-    // A lean solver's CHB scores wait until CHB first runs (writeChbScores draws them again).
+    // A lean solver's CHB and VSIDS scores wait until their heuristic branches (writeDrawnScores).
     if (chb_later || vsids_later) chb_drawn = true, chb_seed = seed, chb_drawn_phases = random_phases;
     for (Var v = 0; v < n; v++) {
         const double vsids = unit(x) * 1e-5;
@@ -44,36 +44,32 @@ void Solver::diversify(uint64_t seed, bool random_phases)
     rebuildOrderHeap();
 }
 
-// The same stream as diversify's, keeping its CHB draws only.
-void Solver::writeChbScores()
+// Draws diversify's stream again and writes draw k (0: VSIDS, 1: CHB) of every variable into act.
+void Solver::writeDrawnScores(int k, ZeroedVec<double>& act)
 {
-    if (!chb_later) return;
-    chb_later = false;
-    if (!chb_drawn) return;
     uint64_t x = chb_seed;
     const int n = nVars();
     for (Var v = 0; v < n; v++) {
-        mix(x);
-        activity_CHB[v] = unit(x) * 1e-5;
-        mix(x);
+        for (int d = 0; d < 3; d++) {
+            const double score = unit(x) * 1e-5;
+            if (d == k) act[v] = score;
+        }
         if (chb_drawn_phases) mix(x);
     }
 }
 
-// The same stream, keeping its VSIDS draws only.
+void Solver::writeChbScores()
+{
+    if (!chb_later) return;
+    chb_later = false;
+    if (chb_drawn) writeDrawnScores(1, activity_CHB);
+}
+
 void Solver::writeVsidsScores()
 {
     if (!vsids_later) return;
     vsids_later = false;
-    if (!chb_drawn) return;
-    uint64_t x = chb_seed;
-    const int n = nVars();
-    for (Var v = 0; v < n; v++) {
-        activity_VSIDS[v] = unit(x) * 1e-5;
-        mix(x);
-        mix(x);
-        if (chb_drawn_phases) mix(x);
-    }
+    if (chb_drawn) writeDrawnScores(0, activity_VSIDS);
 }
 
 }  // namespace Ostrel

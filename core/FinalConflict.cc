@@ -33,7 +33,8 @@ void Solver::analyzeFinal(Lit p, vec<Lit>& out_conflict)
         } else {
             // A binary reason may hold its implied literal second: skip x wherever it stands.
             int sz;
-            const Lit* const c = reasonLits(r, x, sz);
+            Lit why[3];
+            const Lit* const c = reasonLits(r, x, sz, why);
             for (int k = 0; k < sz; k++) {
                 Var y = var(c[k]);
                 if (y != x && !seen[y] && level(y) > 0) {

@@ -164,6 +164,7 @@ public:
     // Writes the CHB (VSIDS) scores diversify drew for a lean solver, if not yet written.
     void writeChbScores();
     void writeVsidsScores();
+    void writeDrawnScores(int k, ZeroedVec<double>& act);
     // Propagates the binary clauses of sb (which must outlive the solver) besides its own,
     // with its variables created already (SharedClauses.h; propagation in Propagate.cc). The
     // solver then must not simplify its irredundant clauses: sb holds some of them.
@@ -553,33 +554,31 @@ public:
     int shared_kept = 0;  // the shared clauses that an own copy would have kept when loaded
     vec<Lit> shared_why;
     CRef bin_conflict = CRef_Undef, tern_conflict = CRef_Undef;
-    // The literals of x's shared reason (x assigned), the implied one first, and their number:
-    // written to why_buf, which holds them until the next call (a caller that reads another
-    // reason before it is done with them copies them: shrinkLevel).
-    mutable Lit why_buf[3];
-    const Lit* sharedWhy(Var x, int& sz) const
+    // The literals of x's shared reason (x assigned), the implied one first, and their number,
+    // written to the caller's buf (three literals), which holds them as long as the caller needs.
+    const Lit* sharedWhy(Var x, int& sz, Lit* buf) const
     {
         const Lit* w = &shared_why[2 * x];
-        why_buf[0] = mkLit(x, value(x) == l_False);
-        why_buf[1] = w[0];
-        why_buf[2] = w[1];
+        buf[0] = mkLit(x, value(x) == l_False);
+        buf[1] = w[0];
+        buf[2] = w[1];
         sz = w[1] == lit_Undef ? 2 : 3;
-        return why_buf;
+        return buf;
     }
     // The literals of x's reason r (not CRef_Undef) and their number; a binary clause of the
-    // arena may hold the implied literal second.
-    const Lit* reasonLits(CRef r, Var x, int& sz)
+    // arena may hold the implied literal second. buf (three literals) holds a shared reason's.
+    const Lit* reasonLits(CRef r, Var x, int& sz, Lit* buf)
     {
-        if (r == CRef_Shared) return sharedWhy(x, sz);
+        if (r == CRef_Shared) return sharedWhy(x, sz, buf);
         Clause& c = ca[r];
         sz = c.size();
         return &c[0];
     }
     // The same with the implied literal first (a binary clause of the arena put in order), from
     // the caller's raw arena and value pointers (the walks over reasons in analysis).
-    const Lit* reasonImpliedFirst(CRef r, Var x, int& sz, uint32_t* arena, const lbool* vals) const
+    const Lit* reasonImpliedFirst(CRef r, Var x, int& sz, uint32_t* arena, const lbool* vals, Lit* buf) const
     {
-        if (r == CRef_Shared) return sharedWhy(x, sz);
+        if (r == CRef_Shared) return sharedWhy(x, sz, buf);
         Clause& c = *reinterpret_cast<Clause*>(arena + r);
         sz = c.size();
         if (sz == 2) impliedFirst(&c[0], vals);

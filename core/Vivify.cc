@@ -42,6 +42,7 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
     for (;;) {
         if (confl != CRef_Undef) {
             const Lit* lits;
+            Lit why[3];
             int sz;
             if (confl != CRef_Shared) {
                 Clause& c = *reinterpret_cast<Clause*>(arena + confl);
@@ -50,7 +51,7 @@ void Solver::simpleAnalyze(CRef confl, vec<Lit>& out_learnt, bool True_confl)
                 lits = &c[0];
             } else
                 // The reason of p, or first of the true literal (out_learnt[0]).
-                lits = sharedWhy(var(p != lit_Undef ? p : out_learnt[0]), sz);
+                lits = sharedWhy(var(p != lit_Undef ? p : out_learnt[0]), sz, why);
             // Starting from a true literal, its own position 0 is skipped like a reason's.
             for (int j = (p == lit_Undef && !True_confl) ? 0 : 1; j < sz; j++) {
                 const Var v = var(lits[j]);

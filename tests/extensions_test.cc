@@ -368,20 +368,7 @@ TEST(Extensions, ProofsAreAccepted)
         written++;
     }
     int refuted = 0;
-    for (size_t k = 0; k < runs.size(); k++) {
-        const prooftest::Form& form = prooftest::kForms[k % 4];
-        std::vector<std::string> args = runs[k].second;
-        args.push_back("-proof=" + dir.file("p"));
-        if (form.lrat) args.push_back("-lrat");
-        if (!form.binary) args.push_back("-proof-text");
-        args.push_back(runs[k].first);
-        const RunResult r = runBrivane(args);
-        ASSERT_TRUE(r.status == 10 || r.status == 20) << runs[k].first << "\n" << r.out;
-        if (r.status == 10) continue;
-        const prooftest::Verdict v = prooftest::check(readFile(runs[k].first), readFile(dir.file("p")), form);
-        EXPECT_TRUE(v.valid) << runs[k].first << ", " << form.name << ": " << v.error;
-        EXPECT_TRUE(v.refutes) << runs[k].first << ", " << form.name;
-        refuted++;
-    }
+    prooftest::checkProofRuns(runs, dir, 1, refuted);
+    if (HasFatalFailure()) return;
     EXPECT_GT(refuted, 30);
 }

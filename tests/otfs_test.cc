@@ -143,7 +143,9 @@ TEST(Otfs, HandBuiltGraphs)
                 EXPECT_NE(S.value(c[1]), l_False) << n.first;
             }
         }
-        if (into != CRef_Undef) EXPECT_EQ(dimacs(learnt), lits(S.ca[into]));
+        if (into != CRef_Undef) {
+            EXPECT_EQ(dimacs(learnt), lits(S.ca[into]));
+        }
         EXPECT_EQ(S.otfs_irred, t.irred);
         EXPECT_EQ(S.otfs_learnt, t.learnt_count);
         EXPECT_EQ(S.otfs_removed, t.removed);
@@ -223,10 +225,8 @@ TEST(Otfs, ProofsAreAccepted)
     TempDir dir;
     const std::vector<std::vector<std::string>> options = {
         {"-otfs"}, {"-extended", "-otfs"}, {"-otfs", "-chrono=1", "-confl-to-chrono=0"}, {"-otfs", "-shrink"}};
-    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
-    int n = 0;
-    for (const std::string& name : prooftest::bundledUnsat())
-        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, options[n++ % options.size()]});
+    prooftest::OptionRuns runs;
+    prooftest::addBundledUnsat(runs, options);
     for (int i = 0; i < 32; i++) {
         Rng rng(0x07F60000 + (uint64_t)i);
         const int vars = 50 + (int)rng.below(30);
@@ -236,22 +236,10 @@ TEST(Otfs, ProofsAreAccepted)
         runs.push_back({path, options[i % options.size()]});
     }
     int refuted = 0;
-    for (size_t k = 0; k < runs.size(); k++) {
-        const prooftest::Form& form = prooftest::kForms[(k / 4) % 4];
-        std::vector<std::string> args = runs[k].second;
-        args.push_back("-proof=" + dir.file("p"));
-        if (form.lrat) args.push_back("-lrat");
-        if (!form.binary) args.push_back("-proof-text");
-        args.push_back(runs[k].first);
-        const RunResult r = runBrivane(args);
-        ASSERT_TRUE(r.status == 10 || r.status == 20) << runs[k].first << "\n" << r.out;
-        EXPECT_NE(r.out.find("c otfs strengthened"), std::string::npos) << runs[k].first;
-        if (r.status == 10) continue;
-        const prooftest::Verdict v = prooftest::check(readFile(runs[k].first), readFile(dir.file("p")), form);
-        EXPECT_TRUE(v.valid) << runs[k].first << ", " << form.name << ": " << v.error;
-        EXPECT_TRUE(v.refutes) << runs[k].first << ", " << form.name;
-        refuted++;
-    }
+    prooftest::checkProofRuns(runs, dir, 4, refuted, [&](const RunResult& r, const std::string& path) {
+        EXPECT_NE(r.out.find("c otfs strengthened"), std::string::npos) << path;
+    });
+    if (HasFatalFailure()) return;
     EXPECT_GT(refuted, 20);
 }
 

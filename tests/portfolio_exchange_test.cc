@@ -911,7 +911,9 @@ TEST(Portfolio, SolverZeroOnTheSharedCopyAnswersRight)
         Solver& s0 = p.solver(0);
         ASSERT_EQ(s0.shared_cls, p.sharedClauses()) << what;
         // Reading the shared copy from the start, it keeps only the heap it branches from.
-        if (!extended) EXPECT_NE(s0.heaps_live, (unsigned)Solver::kAllHeaps) << what;
+        if (!extended) {
+            EXPECT_NE(s0.heaps_live, (unsigned)Solver::kAllHeaps) << what;
+        }
         for (int i = 0; i < s0.clauses.size(); i++) {
             const Clause& c = s0.ca[s0.clauses[i]];
             EXPECT_TRUE(c.mark() == 1 || c.size() > 3) << what << ": a clause of " << c.size() << " in solver 0's arena";

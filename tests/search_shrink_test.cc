@@ -133,10 +133,8 @@ TEST(Shrink, ProofsAreAccepted)
     const std::vector<std::vector<std::string>> options = {
         {"-shrink"}, {"-extended", "-shrink"}, {"-shrink", "-chrono=1", "-confl-to-chrono=0"}, {"-shrink", "-shrink-props=15"},
         {"-extended", "-shrink", "-shrink-props=15"}};
-    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
-    int n = 0;
-    for (const std::string& name : prooftest::bundledUnsat())
-        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, options[n++ % options.size()]});
+    prooftest::OptionRuns runs;
+    prooftest::addBundledUnsat(runs, options);
     for (int i = 0; i < 32; i++) {
         Rng rng(0x5a300000 + (uint64_t)i);
         const int vars = 50 + (int)rng.below(30);
@@ -146,23 +144,11 @@ TEST(Shrink, ProofsAreAccepted)
     }
     int refuted = 0;
     uint64_t shrunk = 0;
-    for (size_t k = 0; k < runs.size(); k++) {
-        const prooftest::Form& form = prooftest::kForms[(k / 4) % 4];
-        std::vector<std::string> args = runs[k].second;
-        args.push_back("-proof=" + dir.file("p"));
-        if (form.lrat) args.push_back("-lrat");
-        if (!form.binary) args.push_back("-proof-text");
-        args.push_back(runs[k].first);
-        const RunResult r = runBrivane(args);
-        ASSERT_TRUE(r.status == 10 || r.status == 20) << runs[k].first << "\n" << r.out;
+    prooftest::checkProofRuns(runs, dir, 4, refuted, [&](const RunResult& r, const std::string& path) {
         const size_t at = r.out.find("c shrunk literals       : ");
         if (at != std::string::npos) shrunk += std::stoull(r.out.substr(at + 26));
-        if (r.status == 10) continue;
-        const prooftest::Verdict v = prooftest::check(readFile(runs[k].first), readFile(dir.file("p")), form);
-        EXPECT_TRUE(v.valid) << runs[k].first << ", " << form.name << ": " << v.error;
-        EXPECT_TRUE(v.refutes) << runs[k].first << ", " << form.name;
-        refuted++;
-    }
+    });
+    if (HasFatalFailure()) return;
     EXPECT_GT(refuted, 30);
     EXPECT_GT(shrunk, 1000u);
 }

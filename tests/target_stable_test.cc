@@ -150,10 +150,8 @@ TEST(TargetStable, ProofsAreAccepted)
     TempDir dir;
     const std::vector<std::vector<std::string>> options = {{"-target", "-target-stable", "-rephase", "-rephase-int=20"},
                                                            {"-extended", "-target-stable"}};
-    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
-    int n = 0;
-    for (const std::string& name : prooftest::bundledUnsat())
-        if (!prooftest::longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, options[n++ % options.size()]});
+    prooftest::OptionRuns runs;
+    prooftest::addBundledUnsat(runs, options);
     for (int i = 0; i < 16; i++) {
         Rng rng(0x7a540000 + (uint64_t)i);
         const int vars = i < 12 ? 50 + (int)rng.below(30) : 170;
@@ -162,20 +160,7 @@ TEST(TargetStable, ProofsAreAccepted)
         runs.push_back({path, options[i % options.size()]});
     }
     int refuted = 0;
-    for (size_t k = 0; k < runs.size(); k++) {
-        const prooftest::Form& form = prooftest::kForms[(k / 2) % 4];
-        std::vector<std::string> args = runs[k].second;
-        args.push_back("-proof=" + dir.file("p"));
-        if (form.lrat) args.push_back("-lrat");
-        if (!form.binary) args.push_back("-proof-text");
-        args.push_back(runs[k].first);
-        const RunResult r = runBrivane(args);
-        ASSERT_TRUE(r.status == 10 || r.status == 20) << runs[k].first << "\n" << r.out;
-        if (r.status == 10) continue;
-        const prooftest::Verdict v = prooftest::check(readFile(runs[k].first), readFile(dir.file("p")), form);
-        EXPECT_TRUE(v.valid) << runs[k].first << ", " << form.name << ": " << v.error;
-        EXPECT_TRUE(v.refutes) << runs[k].first << ", " << form.name;
-        refuted++;
-    }
+    prooftest::checkProofRuns(runs, dir, 2, refuted);
+    if (HasFatalFailure()) return;
     EXPECT_GT(refuted, 15);
 }

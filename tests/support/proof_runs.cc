@@ -96,3 +96,31 @@ void prooftest::checkBundled(const std::string& name, const TempDir& dir)
         EXPECT_TRUE(gunzip(dir.file("p.gz")) == proof) << name << ", " << form.name;
     }
 }
+
+void prooftest::addBundledUnsat(OptionRuns& runs, const std::vector<std::vector<std::string>>& options)
+{
+    size_t n = 0;
+    for (const std::string& name : bundledUnsat())
+        if (!longSearch(name)) runs.push_back({std::string(TEST_DATA_DIR) + "/cnf/" + name, options[n++ % options.size()]});
+}
+
+void prooftest::checkProofRuns(const OptionRuns& runs, const TempDir& dir, int per_form, int& refuted,
+                               const std::function<void(const RunResult&, const std::string& path)>& each)
+{
+    for (size_t k = 0; k < runs.size(); k++) {
+        const Form& form = kForms[(k / per_form) % 4];
+        std::vector<std::string> args = runs[k].second;
+        args.push_back("-proof=" + dir.file("p"));
+        if (form.lrat) args.push_back("-lrat");
+        if (!form.binary) args.push_back("-proof-text");
+        args.push_back(runs[k].first);
+        const RunResult r = runBrivane(args);
+        ASSERT_TRUE(r.status == 10 || r.status == 20) << runs[k].first << "\n" << r.out;
+        if (each) each(r, runs[k].first);
+        if (r.status == 10) continue;
+        const Verdict v = check(readFile(runs[k].first), readFile(dir.file("p")), form);
+        EXPECT_TRUE(v.valid) << runs[k].first << ", " << form.name << ": " << v.error;
+        EXPECT_TRUE(v.refutes) << runs[k].first << ", " << form.name;
+        refuted++;
+    }
+}
